@@ -7,7 +7,7 @@
 //
 // Components override the entry points they need; the engine calls only those (a base entry point
 // that runs once marks the component so the engine skips it from then on). Order within a frame
-// is the engine's (see Engine.h).
+// is the engine's (see Runtime.h).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@
 
 namespace Skerrow {
 
-class Engine;
+class Runtime;
 class GameObject;
 class Scene;
 class Collider;
@@ -159,7 +159,7 @@ public:
 
 private:
     friend class GameObject;
-    friend class Engine;
+    friend class Runtime;
     GameObject* gameObject_ = nullptr;
     InstanceId id_;
     bool enabled_ = true;
@@ -240,11 +240,11 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    /// The engine of this object's scene.
-    Engine& engine() const;
+    /// The runtime of this object's scene.
+    Runtime& runtime() const;
 
 private:
-    friend class Engine;
+    friend class Runtime;
     friend class Component;
     friend class Scene;
     template <class T>

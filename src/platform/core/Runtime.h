@@ -1,5 +1,5 @@
 #pragma once
-// platform/core/Engine: the frame loop, the clocks, scenes as object containers, and the registry
+// platform/core/Runtime: the engine runtime. The frame loop, the clocks, scenes as object containers, and the registry
 // of engine systems (physics, assets, scene loading, rendering, input, audio plug in here).
 //
 // One frame, in order:
@@ -14,8 +14,9 @@
 //   7. end of frame: destroys take effect, then systems' EndFrame (scene loads)
 // A time scale of 0 stops physics and scaled time, not the frame loop.
 //
-// Engine::Current() is the engine whose frame is running (the last one constructed); the static
-// Time accessors read it. Tests construct their own Engine.
+// (Named Runtime, not Engine: Engine is the boat's outboard motor in the game.)
+// Runtime::Current() is the runtime whose frame is running (the last one constructed); the static
+// Time accessors read it. Tests construct their own Runtime.
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,25 +31,25 @@
 
 namespace Skerrow {
 
-class Engine;
+class Runtime;
 
 /// A container of objects: a loaded level, the menu, or the persistent scene that holds objects
 /// marked to survive scene loads.
 class Scene {
 public:
-    Scene(Engine& engine, std::string name, int buildIndex);
+    Scene(Runtime& runtime, std::string name, int buildIndex);
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
     bool isLoaded() const { return loaded_; }
     int handle() const { return handle_; }
-    Engine& engine() const { return *engine_; }
+    Runtime& runtime() const { return *runtime_; }
     /// Objects without a parent, in creation order.
     std::vector<GameObject*> GetRootGameObjects() const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
 private:
-    friend class Engine;
-    Engine* engine_;
+    friend class Runtime;
+    Runtime* runtime_;
     std::string name_;
     int buildIndex_;
     int handle_;
@@ -57,9 +58,9 @@ private:
 };
 
 /// A service the engine drives at fixed points of the frame. Override the hooks you need.
-class EngineSystem {
+class RuntimeSystem {
 public:
-    virtual ~EngineSystem() = default;
+    virtual ~RuntimeSystem() = default;
     virtual void BeginFrame() {}
     virtual void FixedStep(float dt) { (void)dt; }
     virtual void AfterLateUpdate() {}
@@ -70,14 +71,14 @@ public:
     virtual void Shutdown() {}
 };
 
-class Engine {
+class Runtime {
 public:
-    Engine();
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
-    static Engine* Current();
+    static Runtime* Current();
 
     // ---- clocks ----
     float time() const { return inFixedStep_ ? fixedTime_ : time_; }       // scaled game time
@@ -200,27 +201,27 @@ private:
     std::vector<Component*> pendingComponentDestroys_;
     std::vector<std::shared_ptr<detail::RoutineState>> routines_;
     std::vector<Timer> timers_;
-    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::vector<std::unique_ptr<RuntimeSystem>> systems_;
     std::unordered_map<std::type_index, size_t> systemIndex_;
 
     float time_ = 0, deltaTime_ = 0, unscaledTime_ = 0, unscaledDeltaTime_ = 0;
     float fixedTime_ = 0, fixedDeltaTime_ = 0.02f, accumulator_ = 0, timeScale_ = 1;
     int frameCount_ = 0, maxPhysicsSteps_ = 8, targetFrameRate_ = -1;
     bool inFixedStep_ = false, quitRequested_ = false, quit_ = false;
-    Engine* previous_ = nullptr;
+    Runtime* previous_ = nullptr;
 };
 
 /// Shorthands for the running engine's clocks.
 namespace Time {
-inline float time() { return Engine::Current()->time(); }
-inline float deltaTime() { return Engine::Current()->deltaTime(); }
-inline float unscaledTime() { return Engine::Current()->unscaledTime(); }
-inline float unscaledDeltaTime() { return Engine::Current()->unscaledDeltaTime(); }
-inline float fixedTime() { return Engine::Current()->fixedTime(); }
-inline float fixedDeltaTime() { return Engine::Current()->fixedDeltaTime(); }
-inline float timeScale() { return Engine::Current()->timeScale(); }
-inline void SetTimeScale(float s) { Engine::Current()->SetTimeScale(s); }
-inline int frameCount() { return Engine::Current()->frameCount(); }
+inline float time() { return Runtime::Current()->time(); }
+inline float deltaTime() { return Runtime::Current()->deltaTime(); }
+inline float unscaledTime() { return Runtime::Current()->unscaledTime(); }
+inline float unscaledDeltaTime() { return Runtime::Current()->unscaledDeltaTime(); }
+inline float fixedTime() { return Runtime::Current()->fixedTime(); }
+inline float fixedDeltaTime() { return Runtime::Current()->fixedDeltaTime(); }
+inline float timeScale() { return Runtime::Current()->timeScale(); }
+inline void SetTimeScale(float s) { Runtime::Current()->SetTimeScale(s); }
+inline int frameCount() { return Runtime::Current()->frameCount(); }
 } // namespace Time
 
 } // namespace Skerrow
