@@ -95,6 +95,7 @@ public:
 
 private:
     friend class GameObject;
+    friend class Runtime;
     void Changed();
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
@@ -247,6 +248,7 @@ private:
     friend class Runtime;
     friend class Component;
     friend class Scene;
+    friend class Transform;
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {
         if (includeInactive || activeInHierarchy())

@@ -1,0 +1,52 @@
+#pragma once
+// platform/core/Prefs: the player-preferences store. Strings and integers by key, kept in one JSON
+// file ({"version": 1, "strings": {...}, "ints": {...}}) under $XDG_CONFIG_HOME/skerrow/ (or
+// ~/.config/skerrow/), named prefs.json.
+//
+// Every Set writes the file atomically (temporary file in the same folder, flush and fsync, rename
+// over the old one, fsync the folder), so a crash or a full disk never leaves a half-written file.
+// A corrupt file is moved aside (prefs.json.corrupt-<time>), logged, and the store starts empty.
+// A file that exists but cannot be read or moved aside is never overwritten: the store then keeps
+// values in memory only and says so in the log.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Runtime.h"
+
+namespace Skerrow {
+
+class Prefs : public RuntimeSystem {
+public:
+    static constexpr int kFormatVersion = 1;
+
+    /// Uses the default location (see above).
+    explicit Prefs(Runtime&);
+    /// Uses the given file (tests).
+    explicit Prefs(std::filesystem::path file);
+
+    static std::filesystem::path DefaultPath();
+
+    std::string GetString(std::string_view key, std::string_view fallback = "") const;
+    int GetInt(std::string_view key, int fallback = 0) const;
+    bool HasKey(std::string_view key) const;
+    void SetString(std::string_view key, std::string_view value);
+    void SetInt(std::string_view key, int value);
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+    /// Writes the file now; false (and a log line) when that failed. Sets already save.
+    bool Save();
+
+    const std::filesystem::path& path() const { return path_; }
+    bool persistent() const { return writable_; }
+
+private:
+    void Load();
+    std::filesystem::path path_;
+    std::map<std::string, std::string, std::less<>> strings_;
+    std::map<std::string, int, std::less<>> ints_;
+    bool writable_ = true;
+};
+
+} // namespace Skerrow

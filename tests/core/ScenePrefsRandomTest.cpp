@@ -1,0 +1,134 @@
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "platform/core/Log.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Random.h"
+#include "platform/core/Runtime.h"
+#include "platform/scene/SceneManager.h"
+
+using namespace Skerrow;
+namespace fs = std::filesystem;
+
+namespace {
+fs::path TempDir(const std::string& name) {
+    const char* base = std::getenv("SKERROW_TEST_TMP");
+    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) / ("skerrow-" + name + "-" +
+                                                                                std::to_string(::getpid()));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+} // namespace
+
+TEST(Scenes, SingleReplacesAdditiveAddsAndLoadedIsRaisedAfterObjectsExist) {
+    Runtime rt;
+    auto& sm = rt.System<SceneManager>();
+    sm.SetBuildList({{"menu", [&](Scene&) { rt.CreateObject("menuThing"); }},
+                     {"level_Island", [&](Scene&) { rt.CreateObject("islandThing"); }},
+                     {"extra", [&](Scene&) { rt.CreateObject("extraThing"); }}});
+    std::vector<std::string> loaded;
+    sm.sceneLoaded.Add([&](Scene& s, LoadSceneMode) {
+        loaded.push_back(s.name());
+        EXPECT_EQ(s.GetRootGameObjects().size(), 1u);
+    });
+    auto op = sm.LoadSceneAsync(0);
+    EXPECT_FALSE(op.IsDone());
+    rt.Frame(0.016f);
+    ASSERT_TRUE(op.Succeeded());
+    EXPECT_NE(rt.Find("menuThing"), nullptr);
+
+    sm.LoadSceneAsync("extra", LoadSceneMode::Additive);
+    rt.Frame(0.016f);
+    EXPECT_NE(rt.Find("menuThing"), nullptr);
+    EXPECT_NE(rt.Find("extraThing"), nullptr);
+    EXPECT_EQ(rt.activeScene().name(), "menu");
+
+    auto& keeper = rt.CreateObject("keeper");
+    rt.DontDestroyOnLoad(keeper);
+    sm.LoadSceneAsync("level_Island");
+    rt.Frame(0.016f);
+    EXPECT_EQ(rt.Find("menuThing"), nullptr);
+    EXPECT_EQ(rt.Find("extraThing"), nullptr);
+    EXPECT_NE(rt.Find("islandThing"), nullptr);
+    EXPECT_NE(rt.Find("keeper"), nullptr);
+    EXPECT_EQ(rt.activeScene().name(), "level_Island");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"menu", "extra", "level_Island"}));
+}
+
+TEST(Scenes, UnknownSceneFailsAndLoadsNothing) {
+    Runtime rt;
+    auto& sm = rt.System<SceneManager>();
+    sm.SetBuildList({{"menu", nullptr}});
+    Log::Clear();
+    auto op = sm.LoadSceneAsync("level_Nowhere");
+    EXPECT_TRUE(op.IsDone());
+    EXPECT_FALSE(op.Succeeded());
+    EXPECT_NE(op.Error().find("level_Nowhere"), std::string::npos);
+    EXPECT_FALSE(sm.LoadSceneAsync(7).Succeeded());
+    rt.Frame(0.016f);
+    EXPECT_EQ(rt.loadedScenes().size(), 1u);   // still just the start-up scene
+}
+
+TEST(Prefs, RoundTripAtomicWriteAndCorruptFile) {
+    const fs::path dir = TempDir("prefs");
+    const fs::path file = dir / "prefs.json";
+    {
+        Prefs p(file);
+        p.SetString("PLAYER_NAME", "Ada \"Wave\" \xC3\xB8");
+        p.SetInt("BOAT_TYPE", 2);
+        EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
+    }
+    {
+        Prefs p(file);
+        EXPECT_EQ(p.GetString("PLAYER_NAME"), "Ada \"Wave\" \xC3\xB8");
+        EXPECT_EQ(p.GetInt("BOAT_TYPE"), 2);
+        EXPECT_EQ(p.GetInt("MISSING", 7), 7);
+        EXPECT_FALSE(p.HasKey("MISSING"));
+    }
+    // A truncated file is set aside, logged, and the store starts from defaults.
+    { std::ofstream(file) << "{\"version\": 1, \"ints\": {\"BOAT_TY"; }
+    Log::Clear();
+    Prefs p(file);
+    EXPECT_FALSE(p.HasKey("BOAT_TYPE"));
+    int aside = 0;
+    for (auto& e : fs::directory_iterator(dir))
+        aside += e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0;
+    EXPECT_EQ(aside, 1);
+    bool warned = false;
+    for (auto& e : Log::Entries()) warned |= e.text.find("corrupt") != std::string::npos;
+    EXPECT_TRUE(warned);
+    p.SetInt("BOAT_TYPE", 1);
+    EXPECT_EQ(Prefs(file).GetInt("BOAT_TYPE"), 1);
+    fs::remove_all(dir);
+}
+
+TEST(Prefs, DefaultPathFollowsXdg) {
+    setenv("XDG_CONFIG_HOME", "/tmp/xdg-here", 1);
+    EXPECT_EQ(Prefs::DefaultPath(), fs::path("/tmp/xdg-here/skerrow/prefs.json"));
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Random, SeedsRepeatAndStateRestores) {
+    Random::InitState(42);
+    const int a = Random::Range(0, 1000);
+    const float b = Random::Range(-1.0f, 1.0f);
+    Random::InitState(42);
+    EXPECT_EQ(Random::Range(0, 1000), a);
+    EXPECT_EQ(Random::Range(-1.0f, 1.0f), b);
+    const auto saved = Random::GetState();
+    const int next = Random::Range(0, 1 << 30);
+    Random::InitState(7);
+    Random::Range(0, 10);
+    Random::SetState(saved);
+    EXPECT_EQ(Random::Range(0, 1 << 30), next);
+    for (int i = 0; i < 1000; ++i) {
+        const int r = Random::Range(3, 6);
+        EXPECT_TRUE(r >= 3 && r < 6);
+        const float f = Random::Range(2.0f, 4.0f);
+        EXPECT_TRUE(f >= 2.0f && f <= 4.0f);
+        EXPECT_LE(Random::InsideUnitSphere().SqrLength(), 1.0f);
+    }
+    EXPECT_EQ(Random::Range(5, 5), 5);
+}
