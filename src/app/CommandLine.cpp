@@ -15,37 +15,54 @@ bool ParseInt(const std::string& s, int& out) {
 
 bool ValidClock(const std::string& s) {
     // YYYY-MM-DDTHH:MM:SS
-    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') return false;
+    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':')
+        return false;
     for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
         if (s[i] < '0' || s[i] > '9') return false;
     const int month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
-    const int hour = std::stoi(s.substr(11, 2)), minute = std::stoi(s.substr(14, 2)), sec = std::stoi(s.substr(17, 2));
+    const int hour = std::stoi(s.substr(11, 2)), minute = std::stoi(s.substr(14, 2)),
+              sec = std::stoi(s.substr(17, 2));
     return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 && sec < 60;
 }
 
 struct Opt {
     const char* name;
-    const char* arg;    // null for a flag
+    const char* arg; // null for a flag
     const char* help;
-    std::function<std::string(Options&, const std::string&)> apply;   // returns an error or ""
+    std::function<std::string(Options&, const std::string&)> apply; // returns an error or ""
 };
 
 const std::vector<Opt>& Table() {
     static const std::vector<Opt> table = {
-        {"--help", nullptr, "show this help", [](Options& o, auto&) { o.help = true; return std::string(); }},
-        {"--version", nullptr, "print the version", [](Options& o, auto&) { o.version = true; return std::string(); }},
+        {"--help", nullptr, "show this help",
+         [](Options& o, auto&) {
+             o.help = true;
+             return std::string();
+         }},
+        {"--version", nullptr, "print the version",
+         [](Options& o, auto&) {
+             o.version = true;
+             return std::string();
+         }},
         {"--headless", nullptr, "run a spectator race with no window, as fast as the CPU allows",
-         [](Options& o, auto&) { o.headless = true; return std::string(); }},
+         [](Options& o, auto&) {
+             o.headless = true;
+             return std::string();
+         }},
         {"--frames", "N", "frames to run (headless: stop after N; screenshot: render N)",
          [](Options& o, const std::string& v) {
-             return ParseInt(v, o.frames) && o.frames >= 0 ? std::string() : "--frames needs a whole number >= 0";
+             return ParseInt(v, o.frames) && o.frames >= 0 ? std::string()
+                                                           : "--frames needs a whole number >= 0";
          }},
         {"--laps", "N", "laps of the race (1 to 9)",
          [](Options& o, const std::string& v) {
              return ParseInt(v, o.laps) && o.laps >= 1 && o.laps <= 9 ? std::string() : "--laps needs 1 to 9";
          }},
         {"--reverse", nullptr, "race the course the other way round",
-         [](Options& o, auto&) { o.reverse = true; return std::string(); }},
+         [](Options& o, auto&) {
+             o.reverse = true;
+             return std::string();
+         }},
         {"--seed", "S", "random seed of the race",
          [](Options& o, const std::string& v) {
              o.seedSet = true;
@@ -57,14 +74,21 @@ const std::vector<Opt>& Table() {
              return ValidClock(v) ? std::string() : "--clock needs YYYY-MM-DDTHH:MM:SS";
          }},
         {"--results-json", "FILE", "write the results table as JSON",
-         [](Options& o, const std::string& v) { o.resultsJson = v; return std::string(); }},
+         [](Options& o, const std::string& v) {
+             o.resultsJson = v;
+             return std::string();
+         }},
         {"--screenshot", "FILE.png", "render frames offscreen and write the last one as a PNG",
-         [](Options& o, const std::string& v) { o.screenshot = v; return std::string(); }},
+         [](Options& o, const std::string& v) {
+             o.screenshot = v;
+             return std::string();
+         }},
         {"--size", "WxH", "size of the screenshot or window",
          [](Options& o, const std::string& v) {
              const auto x = v.find('x');
-             if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) || !ParseInt(v.substr(x + 1), o.height) ||
-                 o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192)
+             if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) ||
+                 !ParseInt(v.substr(x + 1), o.height) || o.width < 16 || o.height < 16 || o.width > 8192 ||
+                 o.height > 8192)
                  return std::string("--size needs WxH, each 16 to 8192");
              return std::string();
          }},
@@ -76,8 +100,15 @@ const std::vector<Opt>& Table() {
                         : "--camera needs race, drone, static or spectator";
          }},
         {"--course-length", "FILE", "print the length of a course file",
-         [](Options& o, const std::string& v) { o.courseLength = v; return std::string(); }},
-        {"--fullscreen", nullptr, "start in fullscreen", [](Options& o, auto&) { o.fullscreen = true; return std::string(); }},
+         [](Options& o, const std::string& v) {
+             o.courseLength = v;
+             return std::string();
+         }},
+        {"--fullscreen", nullptr, "start in fullscreen",
+         [](Options& o, auto&) {
+             o.fullscreen = true;
+             return std::string();
+         }},
     };
     return table;
 }
@@ -122,11 +153,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string Usage() {
-    std::string s = "usage: skerrow [options]\n\nWith no options, opens a window and shows the main menu.\n\n";
+    std::string s =
+        "usage: skerrow [options]\n\nWith no options, opens a window and shows the main menu.\n\n";
     for (const auto& o : Table()) {
         std::string left = std::string("  ") + o.name + (o.arg ? std::string(" ") + o.arg : "");
-        if (left.size() < 38) left.resize(38, ' ');
-        else left += "  ";
+        if (left.size() < 38)
+            left.resize(38, ' ');
+        else
+            left += "  ";
         s += left + o.help + "\n";
     }
     return s;

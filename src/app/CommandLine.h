@@ -10,23 +10,23 @@ struct Options {
     bool help = false;
     bool version = false;
     bool headless = false;
-    int frames = -1;           // headless/screenshot: frames to run (-1: until the race ends)
+    int frames = -1; // headless/screenshot: frames to run (-1: until the race ends)
     int laps = 1;
     bool reverse = false;
     int seed = 0;
     bool seedSet = false;
-    std::string clock;         // YYYY-MM-DDTHH:MM:SS, local time the race pretends it is
+    std::string clock; // YYYY-MM-DDTHH:MM:SS, local time the race pretends it is
     std::string resultsJson;
     std::string screenshot;
     int width = 1280, height = 720;
     std::string camera = "race";
-    std::string courseLength;  // print the computed length of this course file
+    std::string courseLength; // print the computed length of this course file
     bool fullscreen = false;
 };
 
 struct ParseResult {
     Options options;
-    std::string error;         // empty when the command line was good
+    std::string error; // empty when the command line was good
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);

@@ -10,7 +10,8 @@ namespace Skerrow::App {
 int RunHeadlessFrames(int frames) {
     Runtime runtime;
     constexpr float kFrame = 1.0f / 60.0f;
-    for (int i = 0; i < frames && !runtime.quitRequested(); ++i) runtime.Frame(kFrame);
+    for (int i = 0; i < frames && !runtime.quitRequested(); ++i)
+        runtime.Frame(kFrame);
     runtime.Quit();
     std::printf("ran %d frames (%.2f simulated seconds)\n", runtime.frameCount(), runtime.time());
     return 0;

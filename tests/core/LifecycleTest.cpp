@@ -34,7 +34,7 @@ TEST(Lifecycle, FrameOrderPhysicsBeforeUpdateStartFirstLateLast) {
     go.AddComponent<Recorder>("a");
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
     g_calls.clear();
-    rt.Frame(0.05f);   // 0.05 s at a 0.02 s step: two physics steps
+    rt.Frame(0.05f); // 0.05 s at a 0.02 s step: two physics steps
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.FixedUpdate", "a.Update",
                                                  "a.LateUpdate"}));
 }
@@ -72,7 +72,7 @@ TEST(Lifecycle, InactiveObjectsAreSkippedAndReactivationEnables) {
     child.transform().SetParent(&parent.transform());
     parent.SetActive(false);
     child.AddComponent<Recorder>("c");
-    EXPECT_TRUE(g_calls.empty());   // no Awake under an inactive parent
+    EXPECT_TRUE(g_calls.empty()); // no Awake under an inactive parent
     rt.Frame(0.0f);
     EXPECT_TRUE(g_calls.empty());
     parent.SetActive(true);
@@ -125,5 +125,5 @@ TEST(Transform, HierarchyKeepsWorldPoseWhenReparented) {
     EXPECT_NEAR(b.transform().localPosition().x, -5, 1e-4);
     a.transform().SetPosition({0, 0, 0});
     EXPECT_NEAR(b.transform().position().x, 0, 1e-4);
-    EXPECT_NEAR(b.transform().position().z, 5, 1e-4);   // moved with its parent
+    EXPECT_NEAR(b.transform().position().z, 5, 1e-4); // moved with its parent
 }

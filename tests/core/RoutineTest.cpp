@@ -43,14 +43,15 @@ TEST(Routines, WaitForFramesSecondsAndChildren) {
     auto& h = rt.CreateObject("h").AddComponent<Host>();
     std::vector<int> frames;
     h.StartRoutine(Frames(frames, rt));
-    EXPECT_EQ(frames, (std::vector<int>{0}));   // ran at once up to its first wait
+    EXPECT_EQ(frames, (std::vector<int>{0})); // ran at once up to its first wait
     rt.Frame(0.1f);
     rt.Frame(0.1f);
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 2}));
 
     bool secondsDone = false;
     h.StartRoutine(Seconds(secondsDone));
-    for (int i = 0; i < 9; ++i) rt.Frame(0.1f);
+    for (int i = 0; i < 9; ++i)
+        rt.Frame(0.1f);
     EXPECT_FALSE(secondsDone);
     rt.Frame(0.11f);
     EXPECT_TRUE(secondsDone);
@@ -98,7 +99,7 @@ TEST(Routines, StopWhenOwnerDisabledOrDestroyed) {
     frames.clear();
     handle = h.StartRoutine(Frames(frames, rt));
     rt.Destroy(h.gameObject());
-    rt.Frame(0.1f);   // resumes once this frame, destroyed at its end
+    rt.Frame(0.1f); // resumes once this frame, destroyed at its end
     rt.Frame(0.1f);
     EXPECT_TRUE(handle.Done());
     EXPECT_EQ(frames.size(), 2u);
@@ -118,12 +119,15 @@ TEST(Timers, RepeatingTimerRunsEveryIntervalUntilCancelled) {
     Runtime rt;
     auto& h = rt.CreateObject("h").AddComponent<Host>();
     int calls = 0;
-    h.InvokeRepeating("tick", [&] { ++calls; }, 0.5f, 1.0f);
-    for (int i = 0; i < 30; ++i) rt.Frame(0.1f);   // 3 s: calls at 0.5, 1.5, 2.5
+    h.InvokeRepeating(
+        "tick", [&] { ++calls; }, 0.5f, 1.0f);
+    for (int i = 0; i < 30; ++i)
+        rt.Frame(0.1f); // 3 s: calls at 0.5, 1.5, 2.5
     EXPECT_EQ(calls, 3);
     EXPECT_TRUE(h.IsInvoking("tick"));
     h.CancelInvoke("tick");
-    for (int i = 0; i < 20; ++i) rt.Frame(0.1f);
+    for (int i = 0; i < 20; ++i)
+        rt.Frame(0.1f);
     EXPECT_EQ(calls, 3);
 }
 
@@ -134,7 +138,7 @@ TEST(Events, AddRemoveRaise) {
     Event<int>::Token t2 = 0;
     t2 = e.Add([&](int v) {
         sum += 10 * v;
-        e.Remove(t2);   // removing itself while raising is fine
+        e.Remove(t2); // removing itself while raising is fine
     });
     e.Raise(1);
     e.Raise(1);

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 fs::path TempDir(const std::string& name) {
     const char* base = std::getenv("SKERROW_TEST_TMP");
-    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) / ("skerrow-" + name + "-" +
-                                                                                std::to_string(::getpid()));
+    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) /
+                 ("skerrow-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
@@ -68,7 +68,7 @@ TEST(Scenes, UnknownSceneFailsAndLoadsNothing) {
     EXPECT_NE(op.Error().find("level_Nowhere"), std::string::npos);
     EXPECT_FALSE(sm.LoadSceneAsync(7).Succeeded());
     rt.Frame(0.016f);
-    EXPECT_EQ(rt.loadedScenes().size(), 1u);   // still just the start-up scene
+    EXPECT_EQ(rt.loadedScenes().size(), 1u); // still just the start-up scene
 }
 
 TEST(Prefs, RoundTripAtomicWriteAndCorruptFile) {
@@ -97,7 +97,8 @@ TEST(Prefs, RoundTripAtomicWriteAndCorruptFile) {
         aside += e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0;
     EXPECT_EQ(aside, 1);
     bool warned = false;
-    for (auto& e : Log::Entries()) warned |= e.text.find("corrupt") != std::string::npos;
+    for (auto& e : Log::Entries())
+        warned |= e.text.find("corrupt") != std::string::npos;
     EXPECT_TRUE(warned);
     p.SetInt("BOAT_TYPE", 1);
     EXPECT_EQ(Prefs(file).GetInt("BOAT_TYPE"), 1);

@@ -15,7 +15,7 @@ void ExpectVec(const Vec3& a, const Vec3& b, float tol = 1e-4f) {
 
 TEST(Quat, EulerAppliesZThenXThenYAndPositiveYawTurnsForwardToRight) {
     ExpectVec(Quat::Euler(0, 90, 0) * Vec3::Forward(), Vec3::Right());
-    ExpectVec(Quat::Euler(90, 0, 0) * Vec3::Forward(), Vec3::Down());   // pitch down
+    ExpectVec(Quat::Euler(90, 0, 0) * Vec3::Forward(), Vec3::Down()); // pitch down
     // z first, then x, then y: roll 90 then yaw 90 moves +x (rolled to +y) to stay +y.
     ExpectVec(Quat::Euler(0, 90, 90) * Vec3::Right(), Vec3::Up());
     const Quat q = Quat::Euler(30, 40, 50);
@@ -25,12 +25,14 @@ TEST(Quat, EulerAppliesZThenXThenYAndPositiveYawTurnsForwardToRight) {
 }
 
 TEST(Quat, EulerAnglesRoundTripIncludingNegativesAndGimbal) {
-    struct Case { Vec3 in, out; };
+    struct Case {
+        Vec3 in, out;
+    };
     const Case cases[] = {
         {{10, 20, 30}, {10, 20, 30}},
         {{-10, -20, -30}, {350, 340, 330}},
         {{0, 370, 0}, {0, 10, 0}},
-        {{90, 45, 0}, {90, 45, 0}},   // gimbal: roll folds into yaw
+        {{90, 45, 0}, {90, 45, 0}}, // gimbal: roll folds into yaw
     };
     for (const auto& c : cases) {
         const Vec3 e = Quat::Euler(c.in).EulerAngles();
@@ -54,8 +56,8 @@ TEST(Quat, SlerpEndpointsShortestPathAndOpposites) {
     const Quat a = Quat::Euler(0, 10, 0), b = Quat::Euler(0, 350, 0);
     ExpectVec(Quat::Slerp(a, b, 0) * Vec3::Forward(), a * Vec3::Forward());
     ExpectVec(Quat::Slerp(a, b, 1) * Vec3::Forward(), b * Vec3::Forward());
-    ExpectVec(Quat::Slerp(a, b, 0.5f) * Vec3::Forward(), Vec3::Forward());   // through 0, not 180
-    ExpectVec(Quat::Slerp(a, b, 2.0f) * Vec3::Forward(), b * Vec3::Forward());   // clamped
+    ExpectVec(Quat::Slerp(a, b, 0.5f) * Vec3::Forward(), Vec3::Forward());     // through 0, not 180
+    ExpectVec(Quat::Slerp(a, b, 2.0f) * Vec3::Forward(), b * Vec3::Forward()); // clamped
     const Vec3 mid = Vec3::Slerp({1, 0, 0}, {-1, 0, 0}, 0.5f);
     EXPECT_NEAR(mid.Length(), 1.0f, 1e-4);
     EXPECT_NEAR(mid.x, 0.0f, 1e-4);
@@ -68,7 +70,7 @@ TEST(Mat4, TrsInverseAndTransforms) {
     ExpectVec(m.MultiplyVector({0, 0, 1}), {2, 0, 0});
     ExpectVec(m.Inverse().MultiplyPoint3x4(m.MultiplyPoint3x4({4, 5, 6})), {4, 5, 6});
     EXPECT_EQ(m.GetColumn(3), Vec4(1, 2, 3, 1));
-    ExpectVec(m.GetColumn(2).xyz().Normalized(), {1, 0, 0});   // column 2 is forward
+    ExpectVec(m.GetColumn(2).xyz().Normalized(), {1, 0, 0}); // column 2 is forward
 }
 
 TEST(Scalar, RepeatPingPongDeltaAngle) {
@@ -91,11 +93,11 @@ TEST(SmoothDamp, ReachesTargetWithoutOvershootAndHonoursMaxSpeed) {
         EXPECT_NEAR(x, 10, 1e-3) << "dt " << dt;
     }
     float v = 0;
-    EXPECT_FLOAT_EQ(SmoothDamp(5, 5, v, 0.3f, 0.02f), 5);   // at target: stays
-    EXPECT_FLOAT_EQ(SmoothDamp(3, 9, v, 0.3f, 0.0f), 3);    // no time: no move
+    EXPECT_FLOAT_EQ(SmoothDamp(5, 5, v, 0.3f, 0.02f), 5); // at target: stays
+    EXPECT_FLOAT_EQ(SmoothDamp(3, 9, v, 0.3f, 0.0f), 3);  // no time: no move
     v = 0;
     const float step = SmoothDamp(0, 1000, v, 1.0f, 2.0f, 0.1f);
-    EXPECT_LE(step, 2.0f * 1.0f);   // change limited to maxSpeed * smoothTime
+    EXPECT_LE(step, 2.0f * 1.0f); // change limited to maxSpeed * smoothTime
     // The decay follows 1 / (1 + x + 0.48x^2 + 0.235x^3).
     v = 0;
     const float x = 2.0f / 0.5f * 0.1f;
@@ -106,8 +108,9 @@ TEST(SmoothDamp, ReachesTargetWithoutOvershootAndHonoursMaxSpeed) {
 
 TEST(SmoothDamp, AngleFormGoesTheShortWay) {
     float v = 0, a = 350;
-    for (int i = 0; i < 500; ++i) a = SmoothDampAngle(a, 10, v, 0.2f, 0.02f);
-    EXPECT_NEAR(a, 370, 1e-2);   // reached 10 by going up through 360
+    for (int i = 0; i < 500; ++i)
+        a = SmoothDampAngle(a, 10, v, 0.2f, 0.02f);
+    EXPECT_NEAR(a, 370, 1e-2); // reached 10 by going up through 360
 }
 
 TEST(Curves, KeyframesFlatTangentsAndGradient) {
@@ -115,7 +118,7 @@ TEST(Curves, KeyframesFlatTangentsAndGradient) {
     EXPECT_FLOAT_EQ(c.Evaluate(-1), 0);
     EXPECT_FLOAT_EQ(c.Evaluate(1), 5);
     EXPECT_FLOAT_EQ(c.Evaluate(3), 10);
-    EXPECT_LT(c.Evaluate(0.2f), 0.2f * 5);   // eases in
+    EXPECT_LT(c.Evaluate(0.2f), 0.2f * 5); // eases in
     EXPECT_FLOAT_EQ(AnimationCurve::Linear(0, 0, 1, 4).Evaluate(0.25f), 1);
     const Gradient g({{ColorRGBA::Black(), 0}, {ColorRGBA::White(), 1}}, {{1, 0}, {0, 1}});
     const ColorRGBA mid = g.Evaluate(0.5f);

@@ -27,7 +27,8 @@ public:
         for (const auto& [token, h] : snapshot) {
             // Skip handlers removed by an earlier handler of this raise.
             bool alive = false;
-            for (const auto& e : handlers_) alive |= e.first == token;
+            for (const auto& e : handlers_)
+                alive |= e.first == token;
             if (alive) h(args...);
         }
     }

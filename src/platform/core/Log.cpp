@@ -22,19 +22,28 @@ void Write(Level level, std::string_view text) {
 }
 } // namespace
 
-void Info(std::string_view text) { Write(Level::Info, text); }
-void Warning(std::string_view text) { Write(Level::Warning, text); }
-void Error(std::string_view text) { Write(Level::Error, text); }
+void Info(std::string_view text) {
+    Write(Level::Info, text);
+}
+void Warning(std::string_view text) {
+    Write(Level::Warning, text);
+}
+void Error(std::string_view text) {
+    Write(Level::Error, text);
+}
 
 std::vector<Entry> Entries() {
     std::lock_guard lock(g_mutex);
     return {g_entries.begin(), g_entries.end()};
 }
-bool Contains(std::string_view text) { return Count(text) > 0; }
+bool Contains(std::string_view text) {
+    return Count(text) > 0;
+}
 int Count(std::string_view text) {
     std::lock_guard lock(g_mutex);
     int n = 0;
-    for (const auto& e : g_entries) n += e.text == text;
+    for (const auto& e : g_entries)
+        n += e.text == text;
     return n;
 }
 void Clear() {

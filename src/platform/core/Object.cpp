@@ -22,7 +22,8 @@ void Transform::Changed() {
         Transform* t = stack.back();
         stack.pop_back();
         t->worldDirty_ = true;
-        for (Transform* c : t->children_) stack.push_back(c);
+        for (Transform* c : t->children_)
+            stack.push_back(c);
     }
 }
 
@@ -35,7 +36,9 @@ Mat4 Transform::localToWorldMatrix() const {
     return world_;
 }
 
-Vec3 Transform::position() const { return localToWorldMatrix().GetPosition(); }
+Vec3 Transform::position() const {
+    return localToWorldMatrix().GetPosition();
+}
 void Transform::SetPosition(const Vec3& p) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
@@ -71,7 +74,7 @@ void Transform::LookAt(const Vec3& worldPoint, const Vec3& up) {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     for (Transform* p = newParent; p; p = p->parent_)
-        if (p == this) return;   // would make a cycle
+        if (p == this) return; // would make a cycle
     const Vec3 wp = position();
     const Quat wr = rotation();
     const Vec3 ws = lossyScale();
@@ -95,7 +98,8 @@ Transform* Transform::Find(std::string_view childName) const {
 }
 Transform& Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 int Transform::GetSiblingIndex() const {
@@ -116,7 +120,9 @@ void Transform::SetSiblingIndex(int index) {
 Component::Component() : id_(NextInstanceId()) {}
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy();
@@ -136,18 +142,31 @@ void Component::SetEnabled(bool e) {
     }
 }
 
-RoutineHandle Component::StartRoutine(Routine r) { return gameObject_->runtime().StartRoutine(this, std::move(r)); }
-void Component::StopRoutine(const RoutineHandle& h) { gameObject_->runtime().StopRoutine(h); }
-void Component::StopAllRoutines() { gameObject_->runtime().StopRoutines(this); }
-void Component::InvokeRepeating(const std::string& name, std::function<void()> fn, float delay, float interval) {
+RoutineHandle Component::StartRoutine(Routine r) {
+    return gameObject_->runtime().StartRoutine(this, std::move(r));
+}
+void Component::StopRoutine(const RoutineHandle& h) {
+    gameObject_->runtime().StopRoutine(h);
+}
+void Component::StopAllRoutines() {
+    gameObject_->runtime().StopRoutines(this);
+}
+void Component::InvokeRepeating(const std::string& name, std::function<void()> fn, float delay,
+                                float interval) {
     gameObject_->runtime().AddTimer(this, name, std::move(fn), delay, interval > 0 ? interval : 1e-4f);
 }
 void Component::Invoke(const std::string& name, std::function<void()> fn, float delay) {
     gameObject_->runtime().AddTimer(this, name, std::move(fn), delay, 0);
 }
-void Component::CancelInvoke(const std::string& name) { gameObject_->runtime().CancelTimers(this, &name); }
-void Component::CancelInvoke() { gameObject_->runtime().CancelTimers(this, nullptr); }
-bool Component::IsInvoking(const std::string& name) const { return gameObject_->runtime().HasTimer(this, name); }
+void Component::CancelInvoke(const std::string& name) {
+    gameObject_->runtime().CancelTimers(this, &name);
+}
+void Component::CancelInvoke() {
+    gameObject_->runtime().CancelTimers(this, nullptr);
+}
+bool Component::IsInvoking(const std::string& name) const {
+    return gameObject_->runtime().HasTimer(this, name);
+}
 
 // ---- GameObject ------------------------------------------------------------------------------
 
@@ -155,7 +174,9 @@ GameObject::GameObject(Scene& scene, std::string name)
     : scene_(&scene), id_(NextInstanceId()), name_(std::move(name)), transform_(*this) {}
 GameObject::~GameObject() = default;
 
-Runtime& GameObject::runtime() const { return scene_->runtime(); }
+Runtime& GameObject::runtime() const {
+    return scene_->runtime();
+}
 
 bool GameObject::activeInHierarchy() const {
     if (!active_ || destroyed_) return false;
@@ -190,7 +211,8 @@ void GameObject::PropagateActive(bool) {
     const bool now = activeInHierarchy();
     // Snapshot: handlers may add components.
     std::vector<Component*> comps;
-    for (auto& c : components_) comps.push_back(c.get());
+    for (auto& c : components_)
+        comps.push_back(c.get());
     for (Component* c : comps) {
         if (c->destroyed_) continue;
         if (now) {
@@ -209,7 +231,8 @@ void GameObject::PropagateActive(bool) {
         }
     }
     const auto kids = transform_.children();
-    for (Transform* ch : kids) ch->gameObject().PropagateActive(true);
+    for (Transform* ch : kids)
+        ch->gameObject().PropagateActive(true);
 }
 
 } // namespace Skerrow

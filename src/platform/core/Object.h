@@ -85,7 +85,7 @@ public:
     const std::vector<Transform*>& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
-    Transform* Find(std::string_view childName) const;   // direct children only
+    Transform* Find(std::string_view childName) const; // direct children only
     Transform& root();
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
@@ -126,14 +126,17 @@ public:
     bool isActiveAndEnabled() const;
 
     // ---- entry points the engine calls (override what you need) ----
-    virtual void Awake() { skip_ |= kAwake; }           // once, when created on an active object
-    virtual void OnEnable() { skip_ |= kOnEnable; }     // each time it becomes active and enabled
+    virtual void Awake() { skip_ |= kAwake; }       // once, when created on an active object
+    virtual void OnEnable() { skip_ |= kOnEnable; } // each time it becomes active and enabled
     virtual void OnDisable() { skip_ |= kOnDisable; }
-    virtual void Start() { skip_ |= kStart; }           // once, before its first update
-    virtual void FixedUpdate() { skip_ |= kFixedUpdate; }   // each physics step, before the simulation
-    virtual void Update() { skip_ |= kUpdate; }             // each frame
-    virtual void LateUpdate() { skip_ |= kLateUpdate; }     // each frame after all updates and routines
-    virtual void OnTriggerEnter(Collider& other) { (void)other; skip_ |= kTrigger; }
+    virtual void Start() { skip_ |= kStart; }             // once, before its first update
+    virtual void FixedUpdate() { skip_ |= kFixedUpdate; } // each physics step, before the simulation
+    virtual void Update() { skip_ |= kUpdate; }           // each frame
+    virtual void LateUpdate() { skip_ |= kLateUpdate; }   // each frame after all updates and routines
+    virtual void OnTriggerEnter(Collider& other) {
+        (void)other;
+        skip_ |= kTrigger;
+    }
     virtual void OnDestroy() { skip_ |= kOnDestroy; }
     virtual void OnApplicationQuit() { skip_ |= kQuit; }
 
@@ -153,8 +156,16 @@ public:
     bool IsInvoking(const std::string& name) const;
 
     enum Skip : uint32_t {
-        kAwake = 1, kOnEnable = 2, kOnDisable = 4, kStart = 8, kFixedUpdate = 16, kUpdate = 32,
-        kLateUpdate = 64, kTrigger = 128, kOnDestroy = 256, kQuit = 512
+        kAwake = 1,
+        kOnEnable = 2,
+        kOnDisable = 4,
+        kStart = 8,
+        kFixedUpdate = 16,
+        kUpdate = 32,
+        kLateUpdate = 64,
+        kTrigger = 128,
+        kOnDestroy = 256,
+        kQuit = 512
     };
     bool Overrides(Skip s) const { return (skip_ & s) == 0; }
 
@@ -166,7 +177,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool enabledCalled_ = false;   // OnEnable ran more recently than OnDisable
+    bool enabledCalled_ = false; // OnEnable ran more recently than OnDisable
     bool destroyed_ = false;
     uint32_t skip_ = 0;
 };
@@ -252,7 +263,8 @@ private:
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {
         if (includeInactive || activeInHierarchy())
-            for (auto* c : GetComponents<T>()) out.push_back(c);
+            for (auto* c : GetComponents<T>())
+                out.push_back(c);
         for (Transform* ch : transform_.children())
             ch->gameObject().CollectInChildren<T>(out, includeInactive);
     }

@@ -17,7 +17,8 @@ namespace Skerrow {
 namespace fs = std::filesystem;
 
 fs::path Prefs::DefaultPath() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "skerrow" / "prefs.json";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "skerrow" / "prefs.json";
     if (const char* home = std::getenv("HOME"); home && *home)
         return fs::path(home) / ".config" / "skerrow" / "prefs.json";
     return fs::path(".skerrow") / "prefs.json";
@@ -25,7 +26,9 @@ fs::path Prefs::DefaultPath() {
 
 Prefs::Prefs(Runtime&) : Prefs(DefaultPath()) {}
 
-Prefs::Prefs(fs::path file) : path_(std::move(file)) { Load(); }
+Prefs::Prefs(fs::path file) : path_(std::move(file)) {
+    Load();
+}
 
 void Prefs::Load() {
     std::error_code ec;
@@ -40,7 +43,8 @@ void Prefs::Load() {
         try {
             const auto j = nlohmann::json::parse(buf.str());
             if (!j.is_object()) throw std::runtime_error("not a JSON object");
-            if (j.contains("version") && (!j["version"].is_number_integer() || j["version"].get<int>() > kFormatVersion))
+            if (j.contains("version") &&
+                (!j["version"].is_number_integer() || j["version"].get<int>() > kFormatVersion))
                 throw std::runtime_error("unknown format version");
             if (j.contains("strings"))
                 for (auto& [k, v] : j.at("strings").items())
@@ -55,9 +59,9 @@ void Prefs::Load() {
             ints_.clear();
         }
     }
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     fs::path aside = path_;
     aside += ".corrupt-" + std::to_string(stamp);
     fs::rename(path_, aside, ec);
@@ -79,7 +83,9 @@ int Prefs::GetInt(std::string_view key, int fallback) const {
     auto it = ints_.find(key);
     return it == ints_.end() ? fallback : it->second;
 }
-bool Prefs::HasKey(std::string_view key) const { return strings_.contains(key) || ints_.contains(key); }
+bool Prefs::HasKey(std::string_view key) const {
+    return strings_.contains(key) || ints_.contains(key);
+}
 void Prefs::SetString(std::string_view key, std::string_view value) {
     strings_[std::string(key)] = std::string(value);
     Save();
@@ -105,8 +111,10 @@ bool Prefs::Save() {
     j["version"] = kFormatVersion;
     j["strings"] = nlohmann::json::object();
     j["ints"] = nlohmann::json::object();
-    for (auto& [k, v] : strings_) j["strings"][k] = v;
-    for (auto& [k, v] : ints_) j["ints"][k] = v;
+    for (auto& [k, v] : strings_)
+        j["strings"][k] = v;
+    for (auto& [k, v] : ints_)
+        j["ints"][k] = v;
     const std::string text = j.dump(2) + "\n";
 
     std::error_code ec;
@@ -116,7 +124,8 @@ bool Prefs::Save() {
     tmp += ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     auto fail = [&](const char* what) {
-        Log::Error("could not save preferences to " + path_.string() + ": " + what + ": " + std::strerror(errno));
+        Log::Error("could not save preferences to " + path_.string() + ": " + what + ": " +
+                   std::strerror(errno));
         return false;
     };
     if (fd < 0) return fail("open");

@@ -41,8 +41,12 @@ int Range(int minInclusive, int maxExclusive) {
     const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
     return static_cast<int>(minInclusive + static_cast<int64_t>(Next() % span));
 }
-float Value() { return (Next() & 0x7FFFFF) / static_cast<float>(0x7FFFFF); }
-float Range(float min, float max) { return min + (max - min) * Value(); }
+float Value() {
+    return (Next() & 0x7FFFFF) / static_cast<float>(0x7FFFFF);
+}
+float Range(float min, float max) {
+    return min + (max - min) * Value();
+}
 Vec3 InsideUnitSphere() {
     for (;;) {
         const Vec3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};

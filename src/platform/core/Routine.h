@@ -36,8 +36,10 @@ public:
     float Progress() const { return s_->done ? 1.0f : s_->progress; }
     /// Runs fn when the operation completes (at once when it already has).
     void OnCompleted(std::function<void(const AsyncOp&)> fn) const {
-        if (s_->done) fn(*this);
-        else s_->completed.push_back(std::move(fn));
+        if (s_->done)
+            fn(*this);
+        else
+            s_->completed.push_back(std::move(fn));
     }
 
     // Producer side.
@@ -59,7 +61,8 @@ private:
         s_->error = std::move(error);
         s_->done = true;
         auto callbacks = std::move(s_->completed);
-        for (auto& fn : callbacks) fn(*this);
+        for (auto& fn : callbacks)
+            fn(*this);
     }
     std::shared_ptr<State> s_;
 };
@@ -68,7 +71,7 @@ namespace detail {
 struct RoutineState {
     std::coroutine_handle<> handle;
     Component* owner = nullptr;
-    std::function<bool()> ready;   // resume when this says so; empty = next resume point
+    std::function<bool()> ready; // resume when this says so; empty = next resume point
     bool done = false;
     bool running = false;
     bool stopRequested = false;
@@ -92,7 +95,9 @@ class Routine {
 public:
     struct promise_type {
         std::shared_ptr<detail::RoutineState> state = std::make_shared<detail::RoutineState>();
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -164,6 +169,8 @@ struct AsyncOpAwaiter {
     T await_resume() const { return op.Result(); }
 };
 template <class T>
-AsyncOpAwaiter<T> operator co_await(AsyncOp<T> op) { return {std::move(op)}; }
+AsyncOpAwaiter<T> operator co_await(AsyncOp<T> op) {
+    return {std::move(op)};
+}
 
 } // namespace Skerrow

@@ -38,7 +38,7 @@ void Routine::promise_type::unhandled_exception() {
 bool Routine::await_suspend(Handle parent) {
     Runtime* rt = Runtime::Current();
     RoutineHandle child = rt->StartRoutine(parent.promise().state->owner, std::move(*this));
-    if (child.Done()) return false;   // finished without waiting: carry on at once
+    if (child.Done()) return false; // finished without waiting: carry on at once
     auto s = child.state();
     parent.promise().state->ready = [s] { return s->done; };
     return true;
@@ -134,8 +134,10 @@ void Runtime::RunTimers() {
         while (!timers_[i].dead && timers_[i].next <= time_) {
             if (!timers_[i].owner->isActiveAndEnabled()) break;
             auto fn = timers_[i].fn;
-            if (timers_[i].interval > 0) timers_[i].next += timers_[i].interval;
-            else timers_[i].dead = true;
+            if (timers_[i].interval > 0)
+                timers_[i].next += timers_[i].interval;
+            else
+                timers_[i].dead = true;
             fn();
         }
     }
@@ -165,17 +167,24 @@ Runtime::~Runtime() {
             s->done = true;
         }
     routines_.clear();
-    for (auto& s : systems_) s->Shutdown();
-    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it) (*it)->objects_.clear();
+    for (auto& s : systems_)
+        s->Shutdown();
+    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
+        (*it)->objects_.clear();
     components_.clear();
-    for (auto it = systems_.rbegin(); it != systems_.rend(); ++it) it->reset();
+    for (auto it = systems_.rbegin(); it != systems_.rend(); ++it)
+        it->reset();
     systems_.clear();
     g_current = prev == this ? previous_ : prev;
 }
 
-Runtime* Runtime::Current() { return g_current; }
+Runtime* Runtime::Current() {
+    return g_current;
+}
 
-void Runtime::Register(Component* c) { components_.push_back(c); }
+void Runtime::Register(Component* c) {
+    components_.push_back(c);
+}
 
 void Runtime::EnsureStarted(Component* c) {
     if (c->started_ || !c->isActiveAndEnabled()) return;
@@ -185,7 +194,7 @@ void Runtime::EnsureStarted(Component* c) {
 
 template <class F>
 void Runtime::ForEachComponent(Component::Skip entry, F&& f) {
-    const size_t n = components_.size();   // components added meanwhile wait for the next pass
+    const size_t n = components_.size(); // components added meanwhile wait for the next pass
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
         if (!c || c->destroyed_ || !c->Overrides(entry) || !c->isActiveAndEnabled()) continue;
@@ -205,7 +214,8 @@ void Runtime::Frame(float unscaledDt) {
     time_ += deltaTime_;
 
     beforeFrame.Raise();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginFrame();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->BeginFrame();
     for (size_t i = 0; i < components_.size(); ++i)
         if (components_[i] && !components_[i]->destroyed_) EnsureStarted(components_[i]);
 
@@ -215,23 +225,28 @@ void Runtime::Frame(float unscaledDt) {
         inFixedStep_ = true;
         fixedTime_ += fixedDeltaTime_;
         ForEachComponent(Component::kFixedUpdate, [](Component* c) { c->FixedUpdate(); });
-        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(fixedDeltaTime_);
+        for (size_t i = 0; i < systems_.size(); ++i)
+            systems_[i]->FixedStep(fixedDeltaTime_);
         inFixedStep_ = false;
         accumulator_ -= fixedDeltaTime_;
         ++steps;
     }
-    if (steps == maxPhysicsSteps_ && accumulator_ >= fixedDeltaTime_) accumulator_ = 0;   // capped: drop the backlog
+    if (steps == maxPhysicsSteps_ && accumulator_ >= fixedDeltaTime_)
+        accumulator_ = 0; // capped: drop the backlog
     if (accumulator_ < 0) accumulator_ = 0;
 
     ForEachComponent(Component::kUpdate, [](Component* c) { c->Update(); });
     RunTimers();
     ResumeRoutines();
     ForEachComponent(Component::kLateUpdate, [](Component* c) { c->LateUpdate(); });
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterLateUpdate();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->AfterLateUpdate();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->Render();
 
     FlushDestroys();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->EndFrame();
     FlushDestroys();
 }
 
@@ -240,7 +255,8 @@ void Runtime::Quit() {
     quit_ = true;
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c && !c->destroyed_ && c->Overrides(Component::kQuit) && c->isActiveAndEnabled()) c->OnApplicationQuit();
+        if (c && !c->destroyed_ && c->Overrides(Component::kQuit) && c->isActiveAndEnabled())
+            c->OnApplicationQuit();
     }
     quitRequested_ = true;
 }
@@ -255,7 +271,8 @@ GameObject& Runtime::CreateObject(std::string name, Scene* scene) {
 
 void Runtime::Destroy(GameObject& go) {
     if (go.destroyed_) return;
-    if (std::find(pendingObjectDestroys_.begin(), pendingObjectDestroys_.end(), &go) == pendingObjectDestroys_.end())
+    if (std::find(pendingObjectDestroys_.begin(), pendingObjectDestroys_.end(), &go) ==
+        pendingObjectDestroys_.end())
         pendingObjectDestroys_.push_back(&go);
 }
 
@@ -284,9 +301,12 @@ void Runtime::DestroyNow(GameObject& go) {
     // Children first, as a parent's OnDestroy may still look at them... but after the parent is
     // marked, so lookups through the hierarchy see it as gone.
     const auto kids = go.transform().children();
-    for (Transform* ch : kids) DestroyNow(ch->gameObject());
-    for (auto& s : systems_) s->OnObjectDestroyed(go);
-    for (auto& c : go.components_) DestroyComponentNow(*c);
+    for (Transform* ch : kids)
+        DestroyNow(ch->gameObject());
+    for (auto& s : systems_)
+        s->OnObjectDestroyed(go);
+    for (auto& c : go.components_)
+        DestroyComponentNow(*c);
     go.destroyed_ = true;
 }
 
@@ -296,8 +316,10 @@ void Runtime::FlushDestroys() {
         pendingObjectDestroys_.clear();
         auto comps = std::move(pendingComponentDestroys_);
         pendingComponentDestroys_.clear();
-        for (Component* c : comps) DestroyComponentNow(*c);
-        for (GameObject* o : objs) DestroyNow(*o);
+        for (Component* c : comps)
+            DestroyComponentNow(*c);
+        for (GameObject* o : objs)
+            DestroyNow(*o);
     }
     // Free what is gone: detach from parents, drop from registries, delete.
     bool any = false;
@@ -317,7 +339,8 @@ void Runtime::FlushDestroys() {
         }
     }
     std::erase_if(routines_, [](const auto& r) { return r->done; });
-    for (auto& s : scenes_) std::erase_if(s->objects_, [](const auto& o) { return o->destroyed_; });
+    for (auto& s : scenes_)
+        std::erase_if(s->objects_, [](const auto& o) { return o->destroyed_; });
 }
 
 void Runtime::DontDestroyOnLoad(GameObject& go) {
@@ -328,9 +351,11 @@ void Runtime::DontDestroyOnLoad(GameObject& go) {
     // Move the whole subtree's ownership.
     std::vector<GameObject*> subtree{rootObj};
     for (size_t i = 0; i < subtree.size(); ++i)
-        for (Transform* ch : subtree[i]->transform().children()) subtree.push_back(&ch->gameObject());
+        for (Transform* ch : subtree[i]->transform().children())
+            subtree.push_back(&ch->gameObject());
     for (GameObject* g : subtree) {
-        auto it = std::find_if(from.objects_.begin(), from.objects_.end(), [g](auto& p) { return p.get() == g; });
+        auto it =
+            std::find_if(from.objects_.begin(), from.objects_.end(), [g](auto& p) { return p.get() == g; });
         if (it == from.objects_.end()) continue;
         to.objects_.push_back(std::move(*it));
         from.objects_.erase(it);
@@ -360,7 +385,8 @@ std::vector<GameObject*> Runtime::FindGameObjectsWithTag(std::string_view tag) c
 
 std::vector<Scene*> Runtime::loadedScenes() const {
     std::vector<Scene*> out;
-    for (size_t i = 1; i < scenes_.size(); ++i) out.push_back(scenes_[i].get());
+    for (size_t i = 1; i < scenes_.size(); ++i)
+        out.push_back(scenes_[i].get());
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// platform/core/Runtime: the engine runtime. The frame loop, the clocks, scenes as object containers, and the registry
-// of engine systems (physics, assets, scene loading, rendering, input, audio plug in here).
+// platform/core/Runtime: the engine runtime. The frame loop, the clocks, scenes as object containers, and the
+// registry of engine systems (physics, assets, scene loading, rendering, input, audio plug in here).
 //
 // One frame, in order:
 //   1. systems' BeginFrame (input events, asset completions), then Start of new components
@@ -81,11 +81,11 @@ public:
     static Runtime* Current();
 
     // ---- clocks ----
-    float time() const { return inFixedStep_ ? fixedTime_ : time_; }       // scaled game time
+    float time() const { return inFixedStep_ ? fixedTime_ : time_; } // scaled game time
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
     float unscaledTime() const { return unscaledTime_; }
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
-    float fixedTime() const { return fixedTime_; }       // the physics clock
+    float fixedTime() const { return fixedTime_; } // the physics clock
     float fixedDeltaTime() const { return fixedDeltaTime_; }
     void SetFixedDeltaTime(float dt) { fixedDeltaTime_ = dt > 0 ? dt : fixedDeltaTime_; }
     float timeScale() const { return timeScale_; }
@@ -115,8 +115,8 @@ public:
     void Destroy(Component& c);
     /// Moves a root object (and its children) into the persistent scene.
     void DontDestroyOnLoad(GameObject& go);
-    GameObject* Find(std::string_view name) const;           // active objects only
-    GameObject* FindWithTag(std::string_view tag) const;     // active objects only
+    GameObject* Find(std::string_view name) const;       // active objects only
+    GameObject* FindWithTag(std::string_view tag) const; // active objects only
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     template <class T>
     T* FindObjectOfType() const {
@@ -128,7 +128,8 @@ public:
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
         for (Component* c : components_)
-            if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && c->isActiveAndEnabled()) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && c->isActiveAndEnabled())
+                out.push_back(t);
         return out;
     }
 
@@ -136,7 +137,7 @@ public:
     Scene& activeScene() { return *activeScene_; }
     void SetActiveScene(Scene& s) { activeScene_ = &s; }
     Scene& persistentScene() { return *scenes_.front(); }
-    std::vector<Scene*> loadedScenes() const;   // excluding the persistent scene
+    std::vector<Scene*> loadedScenes() const; // excluding the persistent scene
     Scene& CreateScene(std::string name, int buildIndex);
     /// Destroys every object of the scene now and removes it.
     void UnloadSceneNow(Scene& s);
@@ -166,7 +167,8 @@ public:
     size_t routineCount() const { return routines_.size(); }
 
     // ---- timers (Component::InvokeRepeating) ----
-    void AddTimer(Component* owner, const std::string& name, std::function<void()> fn, float delay, float interval);
+    void AddTimer(Component* owner, const std::string& name, std::function<void()> fn, float delay,
+                  float interval);
     void CancelTimers(Component* owner, const std::string* name);
     bool HasTimer(const Component* owner, const std::string& name) const;
 
@@ -180,7 +182,7 @@ private:
         Component* owner;
         std::string name;
         std::function<void()> fn;
-        float next, interval;   // interval <= 0: once
+        float next, interval; // interval <= 0: once
         bool dead = false;
     };
     void Register(Component* c);
@@ -196,7 +198,7 @@ private:
 
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* activeScene_ = nullptr;
-    std::vector<Component*> components_;   // creation order
+    std::vector<Component*> components_; // creation order
     std::vector<GameObject*> pendingObjectDestroys_;
     std::vector<Component*> pendingComponentDestroys_;
     std::vector<std::shared_ptr<detail::RoutineState>> routines_;
@@ -213,15 +215,33 @@ private:
 
 /// Shorthands for the running engine's clocks.
 namespace Time {
-inline float time() { return Runtime::Current()->time(); }
-inline float deltaTime() { return Runtime::Current()->deltaTime(); }
-inline float unscaledTime() { return Runtime::Current()->unscaledTime(); }
-inline float unscaledDeltaTime() { return Runtime::Current()->unscaledDeltaTime(); }
-inline float fixedTime() { return Runtime::Current()->fixedTime(); }
-inline float fixedDeltaTime() { return Runtime::Current()->fixedDeltaTime(); }
-inline float timeScale() { return Runtime::Current()->timeScale(); }
-inline void SetTimeScale(float s) { Runtime::Current()->SetTimeScale(s); }
-inline int frameCount() { return Runtime::Current()->frameCount(); }
+inline float time() {
+    return Runtime::Current()->time();
+}
+inline float deltaTime() {
+    return Runtime::Current()->deltaTime();
+}
+inline float unscaledTime() {
+    return Runtime::Current()->unscaledTime();
+}
+inline float unscaledDeltaTime() {
+    return Runtime::Current()->unscaledDeltaTime();
+}
+inline float fixedTime() {
+    return Runtime::Current()->fixedTime();
+}
+inline float fixedDeltaTime() {
+    return Runtime::Current()->fixedDeltaTime();
+}
+inline float timeScale() {
+    return Runtime::Current()->timeScale();
+}
+inline void SetTimeScale(float s) {
+    Runtime::Current()->SetTimeScale(s);
+}
+inline int frameCount() {
+    return Runtime::Current()->frameCount();
+}
 } // namespace Time
 
 } // namespace Skerrow

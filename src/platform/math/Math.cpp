@@ -67,7 +67,9 @@ Vec3 Vec3::Project(const Vec3& v, const Vec3& n) {
     const float l2 = n.SqrLength();
     return l2 < 1e-15f ? Vec3{} : n * (Dot(v, n) / l2);
 }
-Vec3 Vec3::ProjectOnPlane(const Vec3& v, const Vec3& n) { return v - Project(v, n); }
+Vec3 Vec3::ProjectOnPlane(const Vec3& v, const Vec3& n) {
+    return v - Project(v, n);
+}
 Vec3 Vec3::ClampMagnitude(const Vec3& v, float maxLength) {
     const float l2 = v.SqrLength();
     if (l2 > maxLength * maxLength && l2 > 0) return v * (maxLength / std::sqrt(l2));
@@ -191,7 +193,8 @@ Quat Quat::Slerp(const Quat& a, const Quat& b0, float t) {
     const float theta = std::acos(Clamp(cosTheta, -1, 1));
     const float s = std::sin(theta);
     const float wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
-    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.Normalized();
+    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+        .Normalized();
 }
 Quat Quat::Lerp(const Quat& a, const Quat& b, float t) {
     t = Clamp01(t);
@@ -258,16 +261,22 @@ Mat4 Mat4::Perspective(float fovYDeg, float aspect, float nearZ, float farZ) {
 Mat4 Mat4::Ortho(float left, float right, float bottom, float top, float nearZ, float farZ) {
     return FromGlm(glm::orthoLH_ZO(left, right, bottom, top, nearZ, farZ));
 }
-Mat4 Mat4::View(const Vec3& pos, const Quat& rot) { return TRS(pos, rot, Vec3::One()).Inverse(); }
+Mat4 Mat4::View(const Vec3& pos, const Quat& rot) {
+    return TRS(pos, rot, Vec3::One()).Inverse();
+}
 
-Mat4 Mat4::operator*(const Mat4& o) const { return FromGlm(ToGlm(*this) * ToGlm(o)); }
+Mat4 Mat4::operator*(const Mat4& o) const {
+    return FromGlm(ToGlm(*this) * ToGlm(o));
+}
 Vec4 Mat4::operator*(const Vec4& v) const {
     Vec4 r;
     for (int row = 0; row < 4; ++row)
         r[row] = m[0][row] * v.x + m[1][row] * v.y + m[2][row] * v.z + m[3][row] * v.w;
     return r;
 }
-bool Mat4::operator==(const Mat4& o) const { return std::memcmp(m, o.m, sizeof m) == 0; }
+bool Mat4::operator==(const Mat4& o) const {
+    return std::memcmp(m, o.m, sizeof m) == 0;
+}
 Vec3 Mat4::MultiplyPoint(const Vec3& p) const {
     const Vec4 r = *this * Vec4{p, 1};
     const float w = std::abs(r.w) > 1e-12f ? r.w : 1.0f;
@@ -282,8 +291,12 @@ Vec3 Mat4::MultiplyVector(const Vec3& v) const {
     return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z, m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z,
             m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z};
 }
-Mat4 Mat4::Inverse() const { return FromGlm(glm::inverse(ToGlm(*this))); }
-Mat4 Mat4::Transpose() const { return FromGlm(glm::transpose(ToGlm(*this))); }
+Mat4 Mat4::Inverse() const {
+    return FromGlm(glm::inverse(ToGlm(*this)));
+}
+Mat4 Mat4::Transpose() const {
+    return FromGlm(glm::transpose(ToGlm(*this)));
+}
 
 // ---- scalar helpers --------------------------------------------------------------------------
 
@@ -332,7 +345,8 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
     }
     return output;
 }
-float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt) {
+float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                      float dt) {
     target = current + DeltaAngle(current, target);
     return SmoothDamp(current, target, velocity, smoothTime, maxSpeed, dt);
 }
@@ -340,7 +354,8 @@ float SmoothDampAngle(float current, float target, float& velocity, float smooth
 // ---- curves and gradients --------------------------------------------------------------------
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
-    std::sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    std::sort(keys_.begin(), keys_.end(),
+              [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1) {
     return AnimationCurve({{t0, v0, 0, 0}, {t1, v1, 0, 0}});
@@ -358,7 +373,8 @@ float AnimationCurve::Evaluate(float t) const {
     if (keys_.empty()) return 0;
     if (t <= keys_.front().time) return keys_.front().value;
     if (t >= keys_.back().time) return keys_.back().value;
-    auto it = std::upper_bound(keys_.begin(), keys_.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
+    auto it = std::upper_bound(keys_.begin(), keys_.end(), t,
+                               [](float v, const Keyframe& k) { return v < k.time; });
     const Keyframe& k1 = *it;
     const Keyframe& k0 = *(it - 1);
     const float dt = k1.time - k0.time;
@@ -377,8 +393,10 @@ ColorRGBA Gradient::Evaluate(float t) const {
     t = Clamp01(t);
     ColorRGBA c = ColorRGBA::White();
     if (!colors_.empty()) {
-        if (t <= colors_.front().time) c = colors_.front().color;
-        else if (t >= colors_.back().time) c = colors_.back().color;
+        if (t <= colors_.front().time)
+            c = colors_.front().color;
+        else if (t >= colors_.back().time)
+            c = colors_.back().color;
         else {
             for (size_t i = 1; i < colors_.size(); ++i) {
                 if (t <= colors_[i].time) {
@@ -392,8 +410,10 @@ ColorRGBA Gradient::Evaluate(float t) const {
     }
     float alpha = 1;
     if (!alphas_.empty()) {
-        if (t <= alphas_.front().time) alpha = alphas_.front().alpha;
-        else if (t >= alphas_.back().time) alpha = alphas_.back().alpha;
+        if (t <= alphas_.front().time)
+            alpha = alphas_.front().alpha;
+        else if (t >= alphas_.back().time)
+            alpha = alphas_.back().alpha;
         else {
             for (size_t i = 1; i < alphas_.size(); ++i) {
                 if (t <= alphas_[i].time) {

@@ -32,20 +32,37 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-    Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vec2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
     float Length() const { return std::sqrt(x * x + y * y); }
     constexpr float SqrLength() const { return x * x + y * y; }
-    Vec2 Normalized() const { float l = Length(); return l > 1e-5f ? *this / l : Vec2{}; }
+    Vec2 Normalized() const {
+        float l = Length();
+        return l > 1e-5f ? *this / l : Vec2{};
+    }
     static constexpr float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
     static float Distance(Vec2 a, Vec2 b) { return (a - b).Length(); }
     static constexpr Vec2 Lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
     /// Shortens the vector to at most maxLength.
     static Vec2 ClampMagnitude(Vec2 v, float maxLength);
 };
-constexpr Vec2 operator*(float s, Vec2 v) { return v * s; }
+constexpr Vec2 operator*(float s, Vec2 v) {
+    return v * s;
+}
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;
@@ -56,10 +73,30 @@ struct Vec3 {
     constexpr Vec3 operator-() const { return {-x, -y, -z}; }
     constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
     constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
-    Vec3& operator+=(const Vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vec3& operator-=(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    Vec3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    Vec3& operator+=(const Vec3& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vec3& operator-=(const Vec3& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vec3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vec3& operator/=(float s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec3&) const = default;
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
@@ -67,7 +104,10 @@ struct Vec3 {
     float Length() const { return std::sqrt(x * x + y * y + z * z); }
     constexpr float SqrLength() const { return x * x + y * y + z * z; }
     /// Unit vector, or zero for a vector shorter than 1e-5.
-    Vec3 Normalized() const { float l = Length(); return l > 1e-5f ? *this / l : Vec3{}; }
+    Vec3 Normalized() const {
+        float l = Length();
+        return l > 1e-5f ? *this / l : Vec3{};
+    }
 
     static constexpr Vec3 Zero() { return {0, 0, 0}; }
     static constexpr Vec3 One() { return {1, 1, 1}; }
@@ -92,13 +132,19 @@ struct Vec3 {
     static Vec3 Project(const Vec3& v, const Vec3& onNormal);
     static Vec3 ProjectOnPlane(const Vec3& v, const Vec3& planeNormal);
     static Vec3 ClampMagnitude(const Vec3& v, float maxLength);
-    static Vec3 Min(const Vec3& a, const Vec3& b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
-    static Vec3 Max(const Vec3& a, const Vec3& b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+    static Vec3 Min(const Vec3& a, const Vec3& b) {
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    }
+    static Vec3 Max(const Vec3& a, const Vec3& b) {
+        return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+    }
     /// Spherical interpolation of directions: angle and length are interpolated separately.
     static Vec3 Slerp(const Vec3& a, const Vec3& b, float t);
     static Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta);
 };
-constexpr Vec3 operator*(float s, const Vec3& v) { return v * s; }
+constexpr Vec3 operator*(float s, const Vec3& v) {
+    return v * s;
+}
 
 struct Vec4 {
     float x = 0, y = 0, z = 0, w = 0;
@@ -112,7 +158,9 @@ struct Vec4 {
     float& operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
     constexpr Vec3 xyz() const { return {x, y, z}; }
-    static constexpr float Dot(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static constexpr float Dot(const Vec4& a, const Vec4& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
 };
 
 /// Rotation quaternion (x, y, z, w).
@@ -122,8 +170,8 @@ struct Quat {
     constexpr Quat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
     static constexpr Quat Identity() { return {0, 0, 0, 1}; }
 
-    Quat operator*(const Quat& o) const;   // apply o first, then this
-    Vec3 operator*(const Vec3& v) const;   // rotate a vector
+    Quat operator*(const Quat& o) const; // apply o first, then this
+    Vec3 operator*(const Vec3& v) const; // rotate a vector
     constexpr bool operator==(const Quat&) const = default;
 
     Quat Normalized() const;
@@ -143,7 +191,7 @@ struct Quat {
     static Quat Slerp(const Quat& a, const Quat& b, float t);
     static Quat Lerp(const Quat& a, const Quat& b, float t);
     static Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees);
-    static float Angle(const Quat& a, const Quat& b);   // degrees
+    static float Angle(const Quat& a, const Quat& b); // degrees
     static float Dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 };
 
@@ -168,15 +216,25 @@ struct Mat4 {
     bool operator==(const Mat4& o) const;
 
     Vec4 GetColumn(int c) const { return {m[c][0], m[c][1], m[c][2], m[c][3]}; }
-    void SetColumn(int c, const Vec4& v) { m[c][0] = v.x; m[c][1] = v.y; m[c][2] = v.z; m[c][3] = v.w; }
+    void SetColumn(int c, const Vec4& v) {
+        m[c][0] = v.x;
+        m[c][1] = v.y;
+        m[c][2] = v.z;
+        m[c][3] = v.w;
+    }
     Vec4 GetRow(int r) const { return {m[0][r], m[1][r], m[2][r], m[3][r]}; }
-    void SetRow(int r, const Vec4& v) { m[0][r] = v.x; m[1][r] = v.y; m[2][r] = v.z; m[3][r] = v.w; }
+    void SetRow(int r, const Vec4& v) {
+        m[0][r] = v.x;
+        m[1][r] = v.y;
+        m[2][r] = v.z;
+        m[3][r] = v.w;
+    }
     float& At(int row, int col) { return m[col][row]; }
     float At(int row, int col) const { return m[col][row]; }
 
-    Vec3 MultiplyPoint(const Vec3& p) const;      // with perspective divide
-    Vec3 MultiplyPoint3x4(const Vec3& p) const;   // affine, no divide
-    Vec3 MultiplyVector(const Vec3& v) const;     // rotation and scale only
+    Vec3 MultiplyPoint(const Vec3& p) const;    // with perspective divide
+    Vec3 MultiplyPoint3x4(const Vec3& p) const; // affine, no divide
+    Vec3 MultiplyVector(const Vec3& v) const;   // rotation and scale only
     Mat4 Inverse() const;
     Mat4 Transpose() const;
     Vec3 GetPosition() const { return {m[3][0], m[3][1], m[3][2]}; }
@@ -205,12 +263,22 @@ struct ColorRGBA {
 
 // ---- scalar helpers -------------------------------------------------------------------------
 
-constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
-constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+constexpr float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+constexpr float Clamp01(float v) {
+    return Clamp(v, 0.0f, 1.0f);
+}
+constexpr float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+constexpr float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 /// Where v lies between a and b, clamped to [0, 1]; 0 when a == b.
-constexpr float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v - a) / (b - a)) : 0.0f; }
+constexpr float InverseLerp(float a, float b, float v) {
+    return a != b ? Clamp01((v - a) / (b - a)) : 0.0f;
+}
 /// t wrapped into [0, length).
 float Repeat(float t, float length);
 /// t bounced back and forth in [0, length].
@@ -219,7 +287,9 @@ float PingPong(float t, float length);
 float DeltaAngle(float current, float target);
 float MoveTowards(float current, float target, float maxDelta);
 float SmoothStep(float from, float to, float t);
-constexpr float Sign(float v) { return v >= 0 ? 1.0f : -1.0f; }
+constexpr float Sign(float v) {
+    return v >= 0 ? 1.0f : -1.0f;
+}
 bool Approximately(float a, float b);
 
 /// Critically damped smoothing toward `target`. `velocity` is the caller's rate state.
@@ -230,7 +300,8 @@ inline float SmoothDamp(float current, float target, float& velocity, float smoo
     return SmoothDamp(current, target, velocity, smoothTime, INFINITY, dt);
 }
 /// SmoothDamp for angles in degrees: goes the short way round.
-float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt);
+float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                      float dt);
 inline float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float dt) {
     return SmoothDampAngle(current, target, velocity, smoothTime, INFINITY, dt);
 }
@@ -239,7 +310,7 @@ inline float SmoothDampAngle(float current, float target, float& velocity, float
 
 struct Keyframe {
     float time = 0, value = 0;
-    float inTangent = 0, outTangent = 0;   // slopes; 0 gives flat tangents
+    float inTangent = 0, outTangent = 0; // slopes; 0 gives flat tangents
 };
 
 /// Cubic Hermite keyframe curve; outside its keys it holds the end values.
@@ -261,8 +332,14 @@ private:
 /// Colour gradient of colour keys and alpha keys over 0..1, blended linearly.
 class Gradient {
 public:
-    struct ColorKey { ColorRGBA color; float time = 0; };
-    struct AlphaKey { float alpha = 1; float time = 0; };
+    struct ColorKey {
+        ColorRGBA color;
+        float time = 0;
+    };
+    struct AlphaKey {
+        float alpha = 1;
+        float time = 0;
+    };
     Gradient() = default;
     Gradient(std::vector<ColorKey> colors, std::vector<AlphaKey> alphas);
     ColorRGBA Evaluate(float t) const;

@@ -73,7 +73,8 @@ std::any Assets::LoadAny(const std::string& address) {
 void Assets::BeginFrame() {
     auto work = std::move(later_);
     later_.clear();
-    for (auto& w : work) w();
+    for (auto& w : work)
+        w();
 }
 
 } // namespace Skerrow

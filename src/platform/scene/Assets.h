@@ -30,7 +30,8 @@ public:
 
     /// Completes on the next frame with the new root object (in the active scene, or under parent).
     AsyncOp<GameObject*> InstantiateAsync(const std::string& address, Transform* parent = nullptr,
-                                          std::optional<Vec3> position = {}, std::optional<Quat> rotation = {});
+                                          std::optional<Vec3> position = {},
+                                          std::optional<Quat> rotation = {});
     /// Creates the instance now; null (and a logged error) for an unknown address.
     GameObject* Instantiate(const std::string& address, Transform* parent = nullptr,
                             std::optional<Vec3> position = {}, std::optional<Quat> rotation = {});
@@ -55,8 +56,10 @@ public:
         AsyncOp<std::shared_ptr<T>> op;
         later_.push_back([this, op, address]() mutable {
             auto a = LoadAsset<T>(address);
-            if (a) op.Complete(a);
-            else op.Fail("no asset of that type at address '" + address + "'");
+            if (a)
+                op.Complete(a);
+            else
+                op.Fail("no asset of that type at address '" + address + "'");
         });
         return op;
     }

@@ -21,7 +21,8 @@ void Image::SetPixel(int x, int y, const ColorRGBA& c) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
     const float v[4] = {c.r, c.g, c.b, c.a};
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(Math::Clamp01(v[i]) * 255.0f + 0.5f);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(Math::Clamp01(v[i]) * 255.0f + 0.5f);
 }
 Image Image::Filled(int w, int h, const ColorRGBA& c) {
     Image img;
@@ -29,7 +30,8 @@ Image Image::Filled(int w, int h, const ColorRGBA& c) {
     img.height = h;
     img.rgba.resize(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.SetPixel(x, y, c);
+        for (int x = 0; x < w; ++x)
+            img.SetPixel(x, y, c);
     return img;
 }
 

@@ -22,10 +22,10 @@ namespace Skerrow {
 
 struct Image {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgba;   // width*height*4, bottom row first
+    std::vector<uint8_t> rgba; // width*height*4, bottom row first
 
     bool empty() const { return width <= 0 || height <= 0; }
-    ColorRGBA GetPixel(int x, int y) const;   // clamped to the edges
+    ColorRGBA GetPixel(int x, int y) const; // clamped to the edges
     void SetPixel(int x, int y, const ColorRGBA& c);
     static Image Filled(int w, int h, const ColorRGBA& c);
 };

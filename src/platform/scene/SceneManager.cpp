@@ -73,7 +73,8 @@ void SceneManager::EndFrame() {
     unloads_.clear();
     for (auto& [scene, op] : unloads) {
         bool found = false;
-        for (Scene* s : rt_.loadedScenes()) found |= s == scene;
+        for (Scene* s : rt_.loadedScenes())
+            found |= s == scene;
         if (!found) {
             op.Fail("scene is not loaded");
             continue;
@@ -84,7 +85,8 @@ void SceneManager::EndFrame() {
     }
     auto pending = std::move(pending_);
     pending_.clear();
-    for (auto& p : pending) p.op.Complete(DoLoad(p.index, p.mode));
+    for (auto& p : pending)
+        p.op.Complete(DoLoad(p.index, p.mode));
 }
 
 } // namespace Skerrow

@@ -19,7 +19,7 @@ enum class LoadSceneMode { Single, Additive };
 
 struct SceneDefinition {
     std::string name;
-    std::function<void(Scene&)> build;   // creates the scene's objects (in that scene)
+    std::function<void(Scene&)> build; // creates the scene's objects (in that scene)
 };
 
 class SceneManager : public RuntimeSystem {
