@@ -1,0 +1,79 @@
+#pragma once
+// Boat: the race state of one racing boat. Counts checkpoints strictly in course order as its
+// body enters the track's gates, counts laps and split times at the start line, reports its
+// finish, feeds its display, holds itself at its grid slot before the start, widens its follow
+// camera with speed, wears its livery and attaches the player's or the computer's controller.
+#include <string>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/math/Math.h"
+#include "race/BoatData.h"
+#include "race/WaypointGroup.h"
+
+namespace Skerrow {
+
+class Camera;
+class Engine;
+class MeshRenderer;
+class RaceDisplay;
+
+class Boat : public Component {
+public:
+    Boat();
+    ~Boat() override;
+
+    MeshRenderer* boatRenderer = nullptr;   // the hull
+    MeshRenderer* engineRenderer = nullptr; // the outboard motor
+    Skerrow::Engine* engine = nullptr;
+    std::string type; // authoring text; the race does not read it
+
+    int Place = 0;           // 1 = leading; written by the race session
+    float LapPercentage = 0; // share of the current lap, 0..1
+    int LapCount = 0;        // laps begun
+    bool MatchComplete = false;
+    /// Race time at every counted crossing of the start line.
+    std::vector<float> SplitTimes;
+
+    Camera* cam = nullptr;         // the boat's own follow camera
+    RaceDisplay* RaceUi = nullptr; // the display bound to this boat, or null
+
+    /// Shader property names of the livery colours.
+    static constexpr const char* LiveryPrimary = "_Color1";
+    static constexpr const char* LiveryTrim = "_Color2";
+
+    /// player = roster position + 1.
+    void Setup(int player, bool isHuman, const BoatLivery& livery);
+    void SetupController(bool isHuman);
+    /// Puts the boat back on the course near where it is, still, at its spawn height.
+    void ResetPosition();
+    void Colorize(const BoatLivery& livery);
+    void Colorize(const ColorRGBA& primaryColor, const ColorRGBA& trimColor, bool random);
+    void ColorizeInvoke();
+    void UpdateLaps();
+    void EnteredCheckPoint(int index);
+
+    int playerIndex() const { return _playerIndex; }
+    Component* controller() const { return _controller; }
+    const WaypointGroup::Waypoint* lastCheckpoint() const { return _lastCheckpoint; }
+    const WaypointGroup::Waypoint* nextCheckpoint() const { return _nextCheckpoint; }
+    int checkPointCount() const { return _checkPointCount; }
+
+    void Awake() override;
+    void FixedUpdate() override;
+    void Update() override;
+    void LateUpdate() override;
+    void OnTriggerEnter(Collider& other) override;
+
+private:
+    Mat4 _spawnPosition;
+    WaypointGroup::Waypoint* _lastCheckpoint = nullptr;
+    WaypointGroup::Waypoint* _nextCheckpoint = nullptr;
+    float _camFovVel = 0;
+    Component* _controller = nullptr;
+    int _playerIndex = 0;
+    int _lastCheckPointIndex = -1;
+    int _checkPointCount = -1;
+};
+
+} // namespace Skerrow
