@@ -1,0 +1,79 @@
+#include "app/RaceResults.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/core/JsonBuilder.h"
+#include "ui/RaceText.h"
+
+namespace Skerrow::App {
+
+void SortAndComplete(RaceResults& r) {
+    std::stable_sort(r.boats.begin(), r.boats.end(),
+                     [](const BoatResult& a, const BoatResult& b) { return a.place < b.place; });
+    for (BoatResult& b : r.boats)
+        b.bestLap = UI::BestLapFromSplitTimes(b.splitTimes);
+}
+
+std::string FormatResultsTable(const RaceResults& r) {
+    std::string out;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s, %d lap%s%s\n", r.level.c_str(), r.laps, r.laps == 1 ? "" : "s",
+                  r.reversed ? ", reversed" : "");
+    out += line;
+    std::snprintf(line, sizeof line, "%-6s %-16s %-10s %s\n", "place", "name", "best lap", "race time");
+    out += line;
+    for (const BoatResult& b : r.boats) {
+        const std::string place = UI::OrdinalNumber(b.place);
+        const std::string best = b.bestLap > 0 ? UI::FormatRaceTime(b.bestLap) : "--:--.---";
+        const std::string time = b.finished ? UI::FormatRaceTime(b.time) : "did not finish";
+        std::snprintf(line, sizeof line, "%-6s %-16s %-10s %s\n", place.c_str(), b.name.c_str(), best.c_str(),
+                      time.c_str());
+        out += line;
+    }
+    return out;
+}
+
+std::string ResultsToJson(const RaceResults& r) {
+    JsonBuilder boats = JsonBuilder::Array();
+    for (const BoatResult& b : r.boats) {
+        JsonBuilder splits = JsonBuilder::Array();
+        for (float s : b.splitTimes)
+            splits.Append(s);
+        JsonBuilder o = JsonBuilder::Object();
+        o.Set("place", b.place)
+            .Set("name", b.name)
+            .Set("human", b.human)
+            .Set("finished", b.finished)
+            .Set("splitTimes", splits)
+            .Set("bestLap", b.bestLap)
+            .Set("time", b.time);
+        boats.Append(o);
+    }
+    JsonBuilder doc = JsonBuilder::Object();
+    doc.Set("level", r.level)
+        .Set("laps", r.laps)
+        .Set("reversed", r.reversed)
+        .Set("seed", r.seed)
+        .Set("simulatedSeconds", r.simulatedSeconds)
+        .Set("boats", boats);
+    return doc.Dump(2) + "\n";
+}
+
+bool WriteResultsJson(const RaceResults& r, const std::string& file, std::string* error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        if (error) *error = "cannot open '" + file + "' for writing";
+        return false;
+    }
+    out << ResultsToJson(r);
+    out.flush();
+    if (!out) {
+        if (error) *error = "cannot write '" + file + "'";
+        return false;
+    }
+    return true;
+}
+
+} // namespace Skerrow::App
