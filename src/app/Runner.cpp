@@ -1,9 +1,13 @@
 #include "app/Runner.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "race/CourseData.h"
+#include "race/WaypointGroup.h"
 
 namespace Skerrow::App {
 
@@ -17,7 +21,37 @@ int RunHeadlessFrames(int frames) {
     return 0;
 }
 
+int PrintCourseLength(const std::string& file) {
+    std::string error;
+    const auto course = LoadCourseFile(file, &error);
+    if (!course) {
+        std::fprintf(stderr, "skerrow: %s\n", error.c_str());
+        return 1;
+    }
+    WaypointGroup track;
+    track.SetCourse(*course);
+    const float computed = track.CalculateTrackDistance();
+    std::printf("%.2f\n", computed);
+    if (std::abs(computed - course->length) > 0.01f)
+        std::fprintf(stderr, "skerrow: %s stores length %.2f; the waypoints give %.2f\n", file.c_str(),
+                     course->length, computed);
+    return 0;
+}
+
+bool PinClock(const std::string& when) {
+    std::string error;
+    const auto moment = Clock::ParseLocalDateTime(when, &error);
+    if (!moment) {
+        std::fprintf(stderr, "skerrow: --clock: %s\n", error.c_str());
+        return false;
+    }
+    Clock::PinLocalTime(moment);
+    return true;
+}
+
 int Run(const Options& o) {
+    if (!o.courseLength.empty()) return PrintCourseLength(o.courseLength);
+    if (!o.clock.empty() && !PinClock(o.clock)) return 2;
     if (o.headless) {
         if (o.frames >= 0) return RunHeadlessFrames(o.frames);
         std::fprintf(stderr, "skerrow: the headless race is not available yet; use --headless --frames N\n");

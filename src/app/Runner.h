@@ -1,11 +1,21 @@
 #pragma once
 // The skerrow runner: turns command-line options into a session (headless race, screenshot,
 // course tool or the windowed game) and returns the process exit code.
+#include <string>
+
 #include "app/CommandLine.h"
 
 namespace Skerrow::App {
 
 int Run(const Options& options);
+
+/// --course-length: prints the length CalculateTrackDistance gives for a course file (the value
+/// to store as its "length"); 1 when the file does not load.
+int PrintCourseLength(const std::string& file);
+
+/// --clock: pins the local clock the game reads (seeds, liveries); false with a message when the
+/// text names no real moment.
+bool PinClock(const std::string& when);
 
 /// Headless: runs the frame loop on a simulated clock (fixed 1/60 s frames) for `frames` frames.
 int RunHeadlessFrames(int frames);

@@ -1,0 +1,188 @@
+// The track's order, checkpoint walk and geometric queries.
+#include <gtest/gtest.h>
+
+#include "TrackFixture.h"
+#include "race/WaypointGroup.h"
+
+using namespace Skerrow;
+using Skerrow::Test::MakeSquare;
+using Skerrow::Test::MakeTrack;
+using Waypoint = WaypointGroup::Waypoint;
+
+namespace {
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+} // namespace
+
+TEST(WaypointGroup, TrackDistanceSharesOnClosedAndOpenCourses) {
+    Runtime rt;
+    WaypointGroup& closed = MakeSquare(rt);
+    EXPECT_FLOAT_EQ(closed.CalculateTrackDistance(), 40);
+    // The closing segment's share is missing from the last waypoint of a closed course.
+    EXPECT_FLOAT_EQ(closed.WPs[1]->normalizedDistance, 0.25f);
+    EXPECT_FLOAT_EQ(closed.WPs[3]->normalizedDistance, 0.75f);
+    EXPECT_EQ(WaypointGroup::Instance(), &closed);
+
+    WaypointGroup& open = MakeTrack(rt, {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}}, {}, false);
+    EXPECT_FLOAT_EQ(open.CalculateTrackDistance(), 30);
+    EXPECT_FLOAT_EQ(open.WPs[3]->normalizedDistance, 1.0f);
+    EXPECT_EQ(WaypointGroup::Instance(), &open); // the track created last
+}
+
+TEST(WaypointGroup, ReverseKeepsTheStartAndRunsTheRestBackwards) {
+    Runtime rt;
+    WaypointGroup& track =
+        MakeTrack(rt, {{0, 0, 0}, {10, 0, 0}, {20, 0, 10}, {10, 0, 20}, {0, 0, 10}}, {2, 4});
+    std::vector<Waypoint*> authored;
+    std::vector<float> shares;
+    for (auto& wp : track.WPs) {
+        authored.push_back(wp.get());
+        shares.push_back(wp->normalizedDistance);
+    }
+    track.Setup(true);
+    ASSERT_EQ(track.count(), 5);
+    const std::vector<Waypoint*> expected = {authored[0], authored[4], authored[3], authored[2], authored[1]};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(track.WPs[k].get(), expected[k]) << k;
+        EXPECT_EQ(track.WPs[k]->index, expected[k]->index); // authored indices stay
+    }
+    // Checkpoint keys are the new list positions: w4 at 1, w2 at 3; shares are not recomputed.
+    std::vector<int> keys;
+    for (const auto& [k, wp] : track.checkpointPairs())
+        keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(track.checkpointPairs().at(1), authored[4]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(authored[i]->normalizedDistance, shares[i]);
+    // Running backwards, the shares fall along most segments: the percentage then stays at s.
+    EXPECT_FLOAT_EQ(track.GetPercentageAroundTrack({15, 0, 15}), authored[3]->normalizedDistance);
+}
+
+TEST(WaypointGroup, WrappedLookupsAndTheCheckpointWalk) {
+    Runtime rt;
+    WaypointGroup& track =
+        MakeTrack(rt, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {20, 0, 10}, {10, 0, 10}, {0, 0, 10}}, {2, 4});
+    track.Setup(false);
+    const int n = track.count();
+    EXPECT_EQ(track.GetWaypoint(-1), track.WPs[n - 1].get());
+    EXPECT_EQ(track.GetWaypoint(n), track.WPs[0].get());
+    EXPECT_EQ(track.GetWaypoint(2 * n + 1), track.WPs[1].get());
+    EXPECT_EQ(track.GetWaypoint(-n - 2), track.WPs[n - 2].get());
+    EXPECT_EQ(track.GetNextWaypoint(track.WPs[n - 1].get()), track.WPs[0].get());
+    EXPECT_EQ(track.GetPreviousWaypoint(track.WPs[0].get()), track.WPs[n - 1].get());
+
+    Waypoint stranger({0, 0, 0}, 1);
+    EXPECT_EQ(track.GetWaypointIndex(&stranger), -1);
+    EXPECT_EQ(track.GetTriggersWaypoint(nullptr), nullptr);
+
+    // (from list position, expected list position of the next checkpoint)
+    const std::pair<int, int> walk[] = {{-1, 0}, {0, 2}, {1, 2}, {2, 4}, {3, 4}, {4, 0}, {5, 0}};
+    for (const auto& [from, to] : walk)
+        EXPECT_EQ(track.GetWaypointIndex(track.GetNextCheckpoint(from)), to) << "after " << from;
+    EXPECT_EQ(track.GetNextCheckpoint(&stranger), track.WPs[0].get());
+}
+
+TEST(WaypointGroup, ClosestWaypointAndPathTieRules) {
+    Runtime rt;
+    // w0 at the origin between w3 (behind, -x) and w1 (ahead, +x).
+    WaypointGroup& track = MakeTrack(rt, {{0, 0, 0}, {10, 0, 0}, {10, 0, 30}, {-10, 0, 0}});
+    // Equidistant waypoints: the one earlier in the list wins.
+    EXPECT_EQ(track.GetClosestWaypoint({5, 0, 0}), track.WPs[0].get());
+    EXPECT_EQ(track.GetClosestWaypoint({0, 0, 0}), track.WPs[0].get());
+
+    // A point as near to the segment ahead as to the one behind takes the one behind: (p, c).
+    std::pair<Waypoint*, Waypoint*> seg;
+    ExpectNear(track.GetClosestPointOnPath({0, 0, 5}, seg), {0, 0, 0});
+    EXPECT_EQ(seg.first, track.WPs[3].get());
+    EXPECT_EQ(seg.second, track.WPs[0].get());
+    // Nearer the segment ahead: (c, n).
+    ExpectNear(track.GetClosestPointOnPath({3, 0, 1}, seg), {3, 0, 0});
+    EXPECT_EQ(seg.first, track.WPs[0].get());
+    EXPECT_EQ(seg.second, track.WPs[1].get());
+
+    ExpectNear(WaypointGroup::FindNearestPointOnLine({1, 2, 3}, {1, 2, 3}, {9, 9, 9}), {1, 2, 3});
+    ExpectNear(WaypointGroup::FindNearestPointOnLine({0, 0, 0}, {10, 0, 0}, {-5, 3, 0}), {0, 0, 0});
+    ExpectNear(WaypointGroup::FindNearestPointOnLine({0, 0, 0}, {10, 0, 0}, {15, 3, 0}), {10, 0, 0});
+}
+
+TEST(WaypointGroup, PercentageAroundTrackCountsTheSegmentIntoTheStartAsEndingAtOne) {
+    Runtime rt;
+    WaypointGroup& track = MakeSquare(rt);
+    track.Setup(false);
+    EXPECT_NEAR(track.GetPercentageAroundTrack({5, 0, -1}), 0.125f, 1e-5f);
+    EXPECT_NEAR(track.GetPercentageAroundTrack({11, 0, 5}), 0.375f, 1e-5f);
+    EXPECT_NEAR(track.GetPercentageAroundTrack({-1, 0, 4}), 0.9f, 1e-5f); // w3 -> w0, e counts as 1
+    // A stored length too short for the geometry clamps within the segment.
+    track.length = 1;
+    EXPECT_NEAR(track.GetPercentageAroundTrack({5, 0, -1}), 0.25f, 1e-5f);
+    track.length = 0; // bad data: no fraction, no NaN
+    EXPECT_FLOAT_EQ(track.GetPercentageAroundTrack({5, 0, -1}), 0.0f);
+}
+
+TEST(WaypointGroup, StartGridForwardAndReversed) {
+    Runtime rt;
+    WaypointGroup& track = MakeTrack(rt, {{0, 0, 0}, {0, 0, 50}, {30, 0, 25}});
+    track.Setup(false);
+    const Vec3 forward[] = {{3, 1, -4}, {-3, 1, -9}, {3, 1, -14}, {-3, 1, -19}};
+    for (int i = 0; i < 4; ++i) {
+        ExpectNear(track.StartingPositions[i].GetPosition(), forward[i]);
+        const Vec4 f = track.StartingPositions[i].GetColumn(2);
+        ExpectNear({f.x, f.y, f.z}, {0, 0, 1});
+    }
+
+    Runtime rt2;
+    WaypointGroup& back = MakeTrack(rt2, {{0, 0, 0}, {0, 0, 50}, {30, 0, 25}});
+    back.Setup(true);
+    ExpectNear(back.StartingPositions[1].GetPosition(), {3, 1, 9});
+    ExpectNear(back.StartingPositions[0].GetPosition(), {-3, 1, 4});
+    const Vec4 f = back.StartingPositions[0].GetColumn(2);
+    ExpectNear({f.x, f.y, f.z}, {0, 0, -1});
+}
+
+TEST(WaypointGroup, ResetPlacementFacesAlongTheCourse) {
+    Runtime rt;
+    WaypointGroup& track = MakeSquare(rt);
+    track.Setup(false);
+    auto facing = [](const Mat4& m) {
+        const Vec4 f = m.GetColumn(2);
+        return Vec3{f.x, f.y, f.z};
+    };
+    // Beside the first side, a little up: put on the line at height 0, facing +x.
+    Mat4 m = track.GetClosestPointOnWaypoint({3, 4, -2});
+    ExpectNear(m.GetPosition(), {3, 0, 0});
+    ExpectNear(facing(m), {1, 0, 0});
+    // Nearest w0 and w3, whose indices are not neighbours: the pair becomes w0 and w2, and the
+    // boat goes onto the diagonal between them, facing away from the start.
+    m = track.GetClosestPointOnWaypoint({-1, 0, 3});
+    ExpectNear(m.GetPosition(), {1, 0, 1});
+    ExpectNear(facing(m), Vec3{1, 0, 1}.Normalized());
+
+    // A pair of the first and the last index spans the start line: the direction turns round.
+    WaypointGroup& pair = MakeTrack(rt, {{0, 0, 0}, {10, 0, 0}});
+    ExpectNear(facing(pair.GetClosestPointOnWaypoint({3, 0, 1})), {-1, 0, 0});
+
+    Runtime rt2;
+    WaypointGroup& back = MakeSquare(rt2);
+    back.Setup(true);
+    ExpectNear(facing(back.GetClosestPointOnWaypoint({3, 4, -2})), {-1, 0, 0});
+}
+
+TEST(WaypointGroup, CoursesWithTooFewWaypointsStaySafe) {
+    Runtime rt;
+    WaypointGroup& empty = MakeTrack(rt, {});
+    empty.Setup(true);
+    EXPECT_EQ(empty.GetWaypoint(0), nullptr);
+    EXPECT_EQ(empty.GetClosestWaypoint({1, 0, 1}), nullptr);
+    EXPECT_EQ(empty.GetNextCheckpoint(0), nullptr);
+    EXPECT_FLOAT_EQ(empty.GetPercentageAroundTrack({1, 0, 1}), 0);
+    EXPECT_FLOAT_EQ(empty.CalculateTrackDistance(), 0);
+
+    WaypointGroup& one = MakeTrack(rt, {{4, 2, 4}});
+    one.Setup(false);
+    EXPECT_EQ(one.GetWaypoint(7), one.WPs[0].get());
+    EXPECT_FLOAT_EQ(one.GetPercentageAroundTrack({1, 0, 1}), 0);
+    ExpectNear(one.GetClosestPointOnWaypoint({0, 0, 0}).GetPosition(), {4, 0, 4});
+}
