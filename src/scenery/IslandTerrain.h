@@ -1,0 +1,76 @@
+#pragma once
+// IslandTerrain: the Island level's land and sea bed as one grid of heights.
+//
+// A hilly island about 300 m across with a wobbly, closed coastline, beaches, a shallow shelf
+// round it and a sea bed that falls away into deep water. The grid feeds the land's height-field
+// collider, the navigation mesh's land and the terrain's render mesh. It is made from the
+// settings alone (its own hash noise, not the game's random generator), so the same settings
+// give the same island on every run.
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/Math.h"
+
+namespace Skerrow {
+
+struct IslandTerrainSettings {
+    uint32_t seed = 20240611;     // shape of the coast and hills
+    Vec2 centre{0, 0};            // island centre, world xz
+    float extent = 1024;          // side of the square grid, metres, centred on the island
+    float spacing = 2;            // metres between height samples
+    float radius = 140;           // mean shoreline radius, metres
+    float coastVariation = 0.14f; // shoreline wobble as a share of the radius
+    float peakHeight = 34;        // metres above the sea
+    float shelfDepth = 2.5f;      // depth of the shallow water next to the shore, metres
+    float seaBedDepth = 32;       // depth of the open sea, metres
+    float dropOff = 110;          // metres from the shore to the deep sea bed
+};
+
+/// A render mesh of the terrain: positions, normals and vertex colours, triangles by index.
+struct TerrainMesh {
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;
+    std::vector<ColorRGBA> colors;
+    std::vector<uint32_t> indices;
+};
+
+class IslandTerrain {
+public:
+    /// Settings out of range (a non-positive size or spacing, a grid of more than 4097 samples a
+    /// side) are replaced by the defaults' values for those fields.
+    static IslandTerrain Generate(const IslandTerrainSettings& settings);
+
+    const IslandTerrainSettings& settings() const { return settings_; }
+    Vec3 origin() const { return origin_; } // world position of sample (0, 0), y = 0
+    float spacing() const { return settings_.spacing; }
+    int width() const { return width_; } // samples along x
+    int depth() const { return depth_; } // samples along z
+    /// width * depth heights, x fastest: sample (i, j) is at origin + (i, ?, j) * spacing.
+    const std::vector<float>& heights() const { return heights_; }
+    float minHeight() const { return minHeight_; }
+    float maxHeight() const { return maxHeight_; }
+
+    /// Bilinear height of the grid at a world point (edge samples beyond the grid).
+    float HeightAt(float x, float z) const;
+    Vec3 NormalAt(float x, float z) const;
+    /// Shoreline radius in the direction `angleRad` (atan2(z, x) about the centre).
+    float ShoreRadius(float angleRad) const;
+    /// Farthest shoreline distance from the centre, metres.
+    float maxShoreRadius() const { return maxShore_; }
+
+    /// The terrain as triangles, taking every `step`-th sample (1 = full detail).
+    TerrainMesh BuildMesh(int step = 1) const;
+
+private:
+    float Evaluate(float x, float z) const;
+    IslandTerrainSettings settings_;
+    Vec3 origin_{};
+    int width_ = 0, depth_ = 0;
+    std::vector<float> heights_;
+    float minHeight_ = 0, maxHeight_ = 0, maxShore_ = 0;
+    static constexpr int kCoastHarmonics = 8;
+    float coastPhase_[kCoastHarmonics] = {};
+    float coastAmp_[kCoastHarmonics] = {};
+};
+
+} // namespace Skerrow
