@@ -16,6 +16,7 @@ InstanceId NextInstanceId() {
 
 void Transform::Changed() {
     ++version_;
+    ++changeCount_;
     // World matrices of the whole subtree are stale now.
     std::vector<Transform*> stack{this};
     while (!stack.empty()) {

@@ -92,6 +92,9 @@ public:
 
     /// Counts changes of the local pose; physics uses it to notice moved objects.
     uint64_t version() const { return version_; }
+    /// Counts pose and parent changes of every transform in the run, so physics can tell in O(1)
+    /// that nothing moved since it last synchronised.
+    static uint64_t changeCount() { return changeCount_; }
 
 private:
     friend class GameObject;
@@ -104,6 +107,7 @@ private:
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     uint64_t version_ = 0;
+    static inline uint64_t changeCount_ = 0;
     mutable bool worldDirty_ = true;
     mutable Mat4 world_;
 };
