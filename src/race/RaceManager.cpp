@@ -1,9 +1,21 @@
 #include "race/RaceManager.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
+#include "app/AppSettings.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Assets.h"
+#include "platform/vcam/TimelineDirector.h"
 #include "race/Boat.h"
+#include "race/ConstantData.h"
 #include "race/RaceViews.h"
+#include "race/WaypointGroup.h"
 
 namespace Skerrow {
 
@@ -31,6 +43,315 @@ void RaceManager::BoatFinished(int player) {
     // Both are absent headless and before the display or camera exist; then nothing is shown.
     if (boat && boat->RaceUi) boat->RaceUi->MatchEnd();
     if (SpectatorCamera* camera = SpectatorCamera::Instance()) camera->EnableSpectatorMode();
+}
+
+// ---- the race session ---------------------------------------------------------------------------
+
+namespace {
+std::out_of_range BadGameType(RaceManager::GameType g) {
+    return std::out_of_range("game type " + std::to_string(static_cast<int32_t>(g)) + " is not a GameType");
+}
+} // namespace
+
+RaceManager::RaceManager() {
+    Instance = this;
+}
+
+RaceManager::~RaceManager() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void RaceManager::Awake() {
+    Instance = this;
+}
+
+void RaceManager::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void RaceManager::SetGameType(GameType gameType) {
+    switch (gameType) {
+    case GameType::Singleplayer:
+    case GameType::LocalMultiplayer:
+    case GameType::Multiplayer:
+    case GameType::Spectator:
+    case GameType::Benchmark:
+        break;
+    default:
+        throw BadGameType(gameType);
+    }
+    RaceData = std::make_shared<Race>();
+    RaceData->game = gameType;
+    RaceData->type = RaceType::Race;
+    RaceData->laps = 3;
+    RaceData->boatCount = 4;
+    switch (gameType) {
+    case GameType::Singleplayer: {
+        BoatData player;
+        player.human = true; // the menu fills in the rest
+        RaceData->boats.push_back(player);
+        GenerateRandomBoats(RaceData->boatCount - 1, true);
+        break;
+    }
+    case GameType::Spectator:
+        GenerateRandomBoats(RaceData->boatCount, true);
+        break;
+    default:
+        Log::Error("Not Implemented");
+        break;
+    }
+}
+
+void RaceManager::GenerateRandomBoats(int count, bool ai) {
+    const std::vector<std::string> none;
+    const std::vector<std::string>& hulls = Instance ? Instance->boats : none;
+    if (hulls.empty()) Log::Error("RaceManager: no hull templates to build computer boats from");
+    for (int i = 0; i < count; ++i) {
+        BoatData d;
+        Random::InitState(i + ConstantData::SeedNow());
+        d.boatName = ConstantData::AiNames[static_cast<size_t>(Random::Range(0, 11))];
+        d.livery.primaryColor = ConstantData::GetRandomPaletteColor();
+        d.livery.trimColor = ConstantData::GetRandomPaletteColor();
+        const int hull = Random::Range(0, static_cast<int>(hulls.size()));
+        if (!hulls.empty()) d.boatPrefab = hulls[static_cast<size_t>(hull)];
+        if (ai) d.human = false;
+        RaceData->boats.push_back(d);
+    }
+}
+
+void RaceManager::SetLevel(int levelIndex) {
+    const std::string level = ConstantData::GetLevelName(levelIndex);
+    if (!RaceData) {
+        Log::Warning("RaceManager: no race to set the level of; choose a game type first");
+        return;
+    }
+    RaceData->level = level;
+}
+
+void RaceManager::SetHull(int player, int hull) {
+    if (!RaceData) return;
+    if (!Instance) throw std::out_of_range("SetHull: there is no hull list");
+    RaceData->boats.at(static_cast<size_t>(player)).boatPrefab =
+        Instance->boats.at(static_cast<size_t>(hull));
+}
+
+void RaceManager::LoadGame() {
+    if (!RaceData) {
+        Log::Error("RaceManager: no race to load; choose a game type first");
+        return;
+    }
+    if (!AppSettings::LoadScene(RaceData->level, LoadSceneMode::Single)) return;
+    RemoveSetupListener();
+    setupSceneManager_ = &Runtime::Current()->System<SceneManager>();
+    setupToken_ = setupSceneManager_->sceneLoaded.Add(&RaceManager::Setup);
+}
+
+void RaceManager::RemoveSetupListener() {
+    if (setupSceneManager_ && setupToken_) setupSceneManager_->sceneLoaded.Remove(setupToken_);
+    setupSceneManager_ = nullptr;
+    setupToken_ = 0;
+}
+
+void RaceManager::Setup(Scene& scene, LoadSceneMode mode) {
+    (void)scene;
+    (void)mode;
+    if (!Instance) {
+        Log::Error("RaceManager: the loaded level has no race session");
+        return;
+    }
+    Instance->StartRoutine(Instance->SetupRace());
+}
+
+Routine RaceManager::SetupRace() {
+    if (!RaceData) RaceData = demoRaceData;
+    WaypointGroup* track = WaypointGroup::Instance();
+    if (!track) {
+        Log::Error("RaceManager: the level has no track");
+        co_return;
+    }
+    track->Setup(RaceData->reversed);
+    co_await CreateBoats();
+    if (!RaceData) co_return; // unloaded meanwhile
+    switch (RaceData->game) {
+    case GameType::Singleplayer:
+        co_await CreatePlayerUi(0);
+        SetupCamera(0, false);
+        break;
+    case GameType::Spectator:
+        if (SpectatorCamera* camera = SpectatorCamera::Instance()) camera->EnableSpectatorMode();
+        break;
+    case GameType::LocalMultiplayer:
+    case GameType::Multiplayer:
+    case GameType::Benchmark:
+        break;
+    default:
+        throw BadGameType(RaceData->game);
+    }
+    StartRoutine(BeginRace());
+}
+
+Routine RaceManager::CreateBoats() {
+    Runtime& rt = gameObject().runtime();
+    WaypointGroup* track = WaypointGroup::Instance();
+    const size_t count = RaceData->boats.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Re-read after every wait: the description may have been replaced meanwhile.
+        if (!RaceData || i >= RaceData->boats.size()) co_return;
+        const std::string prefab = RaceData->boats[i].boatPrefab;
+        const Mat4& slot = track->StartingPositions.at(i); // the grid has four slots
+        const Vec4 forward = slot.GetColumn(2);
+        AsyncOp<GameObject*> op = rt.System<Assets>().InstantiateAsync(
+            prefab, nullptr, slot.GetPosition(),
+            Quat::LookRotation(Vec3{forward.x, forward.y, forward.z}, Vec3::Up()));
+        GameObject* go = co_await op;
+        if (!RaceData || i >= RaceData->boats.size()) co_return;
+        BoatData& d = RaceData->boats[i];
+        if (!go) {
+            Log::Error("RaceManager: boat " + std::to_string(i) + " (" + d.boatName +
+                       ") could not be spawned: " + op.Error());
+            continue;
+        }
+        go->SetName(d.boatName);
+        Skerrow::Boat* boat = go->GetComponent<Skerrow::Boat>();
+        if (!boat) {
+            Log::Error("RaceManager: hull template '" + prefab + "' carries no Boat");
+            continue;
+        }
+        d.SetController(go, boat);
+        boat->Setup(static_cast<int>(i) + 1, d.human, d.livery);
+        _boatTimes[static_cast<int>(i)] = 0;
+    }
+}
+
+Routine RaceManager::CreatePlayerUi(int player) {
+    // Touch-first layouts are for phones and tablets; this is a desktop game.
+    constexpr bool touch = false;
+    const std::string& prefab = touch ? raceUiTouchPrefab : raceUiPrefab;
+    if (prefab.empty()) co_return;
+    GameObject* ui = co_await gameObject().runtime().System<Assets>().InstantiateAsync(prefab);
+    if (!ui || !RaceData) co_return;
+    RaceDisplay* display = ui->GetComponent<RaceDisplay>();
+    if (!display) co_return; // the race runs on without a display
+    Skerrow::Boat* boat = RaceData->boats.at(static_cast<size_t>(player)).Boat;
+    if (boat) boat->RaceUi = display;
+    display->Setup(player);
+}
+
+void RaceManager::SetupCamera(int player, bool remove) {
+    const std::string name = "Player" + std::to_string(player + 1);
+    const int layer = Layers::NameToLayer(name);
+    if (layer < 0) {
+        Log::Error("RaceManager: there is no camera layer " + name);
+        return;
+    }
+    if (!AppSettings::MainCameraAlive()) {
+        Log::Warning("RaceManager: no main camera to show " + name + " on");
+        return;
+    }
+    LayerMask& mask = AppSettings::MainCamera->cullingMask;
+    if (remove)
+        mask &= ~Layers::Bit(layer);
+    else
+        mask |= Layers::Bit(layer);
+}
+
+Routine RaceManager::BeginRace() {
+    Runtime& rt = gameObject().runtime();
+    if (GameObject* intro = rt.FindWithTag("introCameras")) {
+        if (TimelineDirector* director = intro->GetComponent<TimelineDirector>()) {
+            while (director->playing())
+                co_await NextFrame{};
+            intro->SetActive(false);
+        }
+    }
+    co_await WaitSeconds{kCountdown};
+    RaceStarted = true;
+    if (!raceStarted.Empty()) raceStarted.Raise(true);
+    RemoveSetupListener();
+}
+
+void RaceManager::LateUpdate() {
+    if (!RaceStarted || !RaceData || Instance != this) return;
+    int remaining = RaceData->boatCount;
+    const size_t n = RaceData->boats.size();
+    for (size_t k = 0; k < n; ++k) {
+        const Skerrow::Boat* b = RaceData->boats[k].Boat;
+        if (!b) {
+            // Never spawned: it cannot hold the race up.
+            _boatTimes[static_cast<int>(k)] = std::numeric_limits<float>::infinity();
+            remaining -= 1;
+        } else if (b->MatchComplete) {
+            _boatTimes[static_cast<int>(k)] = std::numeric_limits<float>::infinity();
+            remaining -= 1;
+        } else {
+            _boatTimes[static_cast<int>(k)] = static_cast<float>(b->LapCount) + b->LapPercentage;
+        }
+    }
+    const int resetsBefore = resets_;
+    if (remaining == 0 && RaceStarted) EndRace();
+    // A spectator race unloads inside EndRace: nothing is left to rank, and the clock must stay at
+    // the 0 the reset gave it.
+    if (resets_ != resetsBefore || !RaceData) return;
+
+    std::vector<std::pair<int, float>> order(_boatTimes.begin(), _boatTimes.end());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    int place = RaceData->boatCount;
+    for (const auto& [k, progress] : order) {
+        if (progress == std::numeric_limits<float>::infinity()) continue; // finished boats keep their place
+        if (static_cast<size_t>(k) >= RaceData->boats.size()) continue;
+        if (Skerrow::Boat* b = RaceData->boats[static_cast<size_t>(k)].Boat) b->Place = place;
+        --place;
+    }
+    RaceTime += gameObject().runtime().deltaTime();
+}
+
+void RaceManager::EndRace() {
+    RaceStarted = false;
+    if (!RaceData) return;
+    switch (RaceData->game) {
+    case GameType::Singleplayer:
+        SetupCamera(0, true);
+        break;
+    case GameType::Spectator:
+        UnloadRace();
+        break;
+    case GameType::LocalMultiplayer:
+    case GameType::Multiplayer:
+    case GameType::Benchmark:
+        break;
+    default:
+        throw BadGameType(RaceData->game);
+    }
+}
+
+void RaceManager::UnloadRace() {
+    Runtime* rt = Runtime::Current();
+    if (Instance && !Instance->raceUiPrefab.empty())
+        rt->System<Assets>().ReleaseAsset(Instance->raceUiPrefab);
+    if (Instance) {
+        Instance->Reset();
+    } else {
+        // No session component (a tool or a test): the static state is reset all the same.
+        RaceStarted = false;
+        RaceData.reset();
+        RaceTime = 0;
+        raceStarted.RemoveAll();
+        ++resets_;
+    }
+    // A race left before its start must not be set up again in the menu.
+    RemoveSetupListener();
+    AppSettings::LoadScene(0, LoadSceneMode::Single);
+}
+
+void RaceManager::Reset() {
+    RaceStarted = false;
+    if (RaceData) RaceData->boats.clear();
+    RaceData.reset();
+    RaceTime = 0;
+    _boatTimes.clear();
+    raceStarted.RemoveAll();
+    ++resets_;
 }
 
 } // namespace Skerrow

@@ -3,12 +3,14 @@
 // limit and what happens when a boat finishes (the static part, which outlives scene loads), and
 // the component that runs a race session in a level.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Event.h"
 #include "platform/core/Object.h"
+#include "platform/scene/SceneManager.h"
 #include "race/BoatData.h"
 
 namespace Skerrow {
@@ -58,6 +60,60 @@ public:
     static void BoatFinished(int player);
 
     // ---- the race session (the component in a level) -------------------------------------------
+
+    /// The component created last (the level's, once a level is loaded; the menu has one too, for
+    /// its hull list).
+    static inline RaceManager* Instance = nullptr;
+    /// The race a demonstration scene runs when no description exists: 4 boats, 3 laps, no roster.
+    std::shared_ptr<Race> demoRaceData = std::make_shared<Race>();
+    /// Roster position -> progress (laps begun + lap share), +infinity once finished.
+    std::map<int, float> _boatTimes;
+    /// Template addresses of the hulls to choose from.
+    std::vector<std::string> boats;
+    /// Templates of the player's display for pointer and gamepad play, and for touch play.
+    std::string raceUiPrefab;
+    std::string raceUiTouchPrefab;
+
+    /// Seconds between the end of the intro and the start.
+    static constexpr float kCountdown = 3.0f;
+
+    RaceManager();
+    ~RaceManager() override;
+
+    /// A fresh description for a game type: the player plus three computer boats, or four computer
+    /// boats for a spectator race. The other types log "Not Implemented" and leave the roster
+    /// empty. Throws std::out_of_range for a value outside the enumeration (nothing changes then).
+    static void SetGameType(GameType gameType);
+    /// The level's scene name from its index (std::out_of_range for an unknown level).
+    static void SetLevel(int levelIndex);
+    /// Hull `hull` of Instance's list for roster entry `player`; nothing without a description.
+    static void SetHull(int player, int hull);
+    /// Loads the level scene; the race is set up once it has loaded.
+    static void LoadGame();
+    /// Scene-loaded handler: runs SetupRace on Instance.
+    static void Setup(Scene& scene, LoadSceneMode mode);
+    /// Prepares the track, spawns the roster, makes the player's display, then starts the intro.
+    Routine SetupRace();
+    /// Releases the race and loads the menu (build index 0).
+    static void UnloadRace();
+    void Reset();
+
+    /// The ranking step (after all per-frame updates, while the race runs).
+    void LateUpdate() override;
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    static void GenerateRandomBoats(int count, bool ai);
+    Routine CreateBoats();
+    Routine CreatePlayerUi(int player);
+    static void SetupCamera(int player, bool remove);
+    Routine BeginRace();
+    static void EndRace();
+    static void RemoveSetupListener();
+    static inline SceneManager* setupSceneManager_ = nullptr;
+    static inline int setupToken_ = 0;
+    static inline int resets_ = 0;
 };
 
 } // namespace Skerrow

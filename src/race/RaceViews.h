@@ -9,6 +9,7 @@ namespace Skerrow {
 class RaceDisplay {
 public:
     virtual ~RaceDisplay() = default;
+    virtual void Setup(int player) = 0;                     // bound to the boat at roster position player
     virtual void MatchEnd() = 0;                            // the player's boat has finished
     virtual void UpdatePlaceCounter(int place) = 0;         // 1 = leading
     virtual void UpdateSpeed(float velocity) = 0;           // metres per second

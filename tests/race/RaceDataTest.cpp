@@ -40,6 +40,7 @@ struct RaceStateGuard {
 // calls the race makes on them.
 struct RecordingDisplay : RaceDisplay {
     int matchEnds = 0;
+    void Setup(int) override {}
     void MatchEnd() override { ++matchEnds; }
     void UpdatePlaceCounter(int) override {}
     void UpdateSpeed(float) override {}

@@ -15,7 +15,7 @@ TEST(TimelineDirector, PlaysOnAwakeForItsDurationThenStopsAndRewinds) {
     d.duration = 1.0f;
     int stopped = 0;
     d.stopped.Add([&] { ++stopped; });
-    EXPECT_FALSE(d.playing()); // starts before its first frame, not when added
+    EXPECT_TRUE(d.playing()); // already when added: a scene's intro plays before its first frame
     int frames = 0;
     do {
         rt.Frame(kFrame);
@@ -34,9 +34,8 @@ TEST(TimelineDirector, WrapModesAndManualControl) {
     auto& loop = rt.CreateObject("loop").AddComponent<TimelineDirector>();
     loop.duration = 0.25f;
     loop.extrapolationMode = TimelineDirector::WrapMode::Loop;
-    auto& manual = rt.CreateObject("manual").AddComponent<TimelineDirector>();
+    auto& manual = rt.CreateObject("manual").AddComponent<TimelineDirector>(false);
     manual.duration = 5;
-    manual.playOnAwake = false;
     for (int i = 0; i < 3; ++i)
         rt.Frame(kFrame);
     EXPECT_TRUE(hold.playing());

@@ -15,10 +15,8 @@ void TimelineDirector::Play() {
     everPlayed_ = true;
     if (state_ == PlayState::Playing) return;
     state_ = PlayState::Playing;
-    // A cue at 0 belongs to the start of the timeline.
-    if (time_ == 0)
-        for (const Cue& c : cues_)
-            if (c.at <= 0) c.fn();
+    // Cues at 0 run with the first advance, so cues added right after Play still see the start.
+    fromStart_ = time_ <= 0;
     played.Raise();
 }
 
@@ -37,7 +35,7 @@ void TimelineDirector::AddCue(float at, std::function<void()> fn) {
     cues_.push_back({at, std::move(fn)});
 }
 
-void TimelineDirector::Start() {
+void TimelineDirector::OnEnable() {
     if (playOnAwake && !everPlayed_) Play();
 }
 
@@ -58,7 +56,8 @@ void TimelineDirector::Update() {
     Runtime* rt = Runtime::Current();
     const float dt = unscaledTime ? rt->unscaledDeltaTime() : rt->deltaTime();
     const float end = std::max(duration, 0.0f);
-    const float from = time_;
+    const float from = fromStart_ ? -1.0f : time_;
+    fromStart_ = false;
     float to = time_ + dt;
     if (to < end) {
         time_ = to;

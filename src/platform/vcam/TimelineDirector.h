@@ -4,8 +4,9 @@
 //
 // Offers: a component with a duration, a playhead, Play, Pause and Stop, what happens at the end
 // (stop and rewind, hold the last frame, loop), timed cues that run when the playhead passes them,
-// and played / stopped notifications. With playOnAwake (the default) it starts before its first
-// frame. The playhead advances in the per-frame step, by scaled or unscaled frame time.
+// and played / stopped notifications. With playOnAwake (the default) it starts playing as soon as
+// it is enabled, so a scene's intro is already playing when the scene-loaded notification comes.
+// The playhead advances in the per-frame step, by scaled or unscaled frame time.
 // Hides: nothing; virtual-camera shots are bound to it through cues.
 #include <functional>
 #include <vector>
@@ -24,8 +25,11 @@ public:
         Loop  // start over
     };
 
+    /// playOnAwake is taken here because the component is enabled as soon as it is added.
+    explicit TimelineDirector(bool playOnAwake = true) : playOnAwake(playOnAwake) {}
+
     float duration = 0;      // seconds
-    bool playOnAwake = true; // start before the first frame
+    bool playOnAwake = true; // start when first enabled
     WrapMode extrapolationMode = WrapMode::None;
     bool unscaledTime = false; // advance by real time instead of game time
 
@@ -48,7 +52,7 @@ public:
     Event<> played;
     Event<> stopped;
 
-    void Start() override;
+    void OnEnable() override;
     void Update() override;
     void OnDisable() override;
 
@@ -62,6 +66,7 @@ private:
     PlayState state_ = PlayState::Paused;
     float time_ = 0;
     bool everPlayed_ = false;
+    bool fromStart_ = false;
 };
 
 } // namespace Skerrow
