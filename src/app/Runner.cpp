@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/HeadlessRace.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "race/ConstantData.h"
 #include "race/CourseData.h"
 #include "race/WaypointGroup.h"
 
@@ -49,13 +51,39 @@ bool PinClock(const std::string& when) {
     return true;
 }
 
+int RunHeadlessRaceCommand(const Options& o) {
+    Log::SetQuiet(true);
+    HeadlessRaceConfig config;
+    config.laps = o.laps;
+    config.reversed = o.reverse;
+    config.seed = o.seedSet ? o.seed : ConstantData::SeedNow();
+    config.maxFrames = o.frames;
+    const HeadlessRaceOutcome outcome = RunHeadlessRace(config);
+    std::fputs(FormatResultsTable(outcome.results).c_str(), stdout);
+    std::printf("%d frames, %.2f simulated seconds\n", outcome.frames, outcome.results.simulatedSeconds);
+    if (!o.resultsJson.empty()) {
+        std::string error;
+        if (!WriteResultsJson(outcome.results, o.resultsJson, &error)) {
+            std::fprintf(stderr, "skerrow: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (outcome.stoppedAtFrame) {
+        std::printf("stopped after %d frames, as asked; the race was not over\n", outcome.frames);
+        return 0;
+    }
+    if (!outcome.failure.empty()) {
+        std::fprintf(stderr, "skerrow: headless race failed: %s\n", outcome.failure.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Run(const Options& o) {
     if (!o.courseLength.empty()) return PrintCourseLength(o.courseLength);
     if (!o.clock.empty() && !PinClock(o.clock)) return 2;
     if (o.headless) {
-        if (o.frames >= 0) return RunHeadlessFrames(o.frames);
-        std::fprintf(stderr, "skerrow: the headless race is not available yet; use --headless --frames N\n");
-        return 1;
+        return RunHeadlessRaceCommand(o);
     }
     std::fprintf(stderr, "skerrow: the windowed game is not available yet; try --help\n");
     return 1;

@@ -17,6 +17,11 @@ int PrintCourseLength(const std::string& file);
 /// text names no real moment.
 bool PinClock(const std::string& when);
 
+/// --headless: the spectator race (see HeadlessRace.h); prints the results table, writes
+/// --results-json, and returns 0 when every boat finished and the menu came back (or when
+/// --frames stopped it as asked), 1 with the reason on stderr otherwise.
+int RunHeadlessRaceCommand(const Options& options);
+
 /// Headless: runs the frame loop on a simulated clock (fixed 1/60 s frames) for `frames` frames.
 int RunHeadlessFrames(int frames);
 

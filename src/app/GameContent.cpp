@@ -1,0 +1,117 @@
+#include "app/GameContent.h"
+
+#include "app/AppSettings.h"
+#include "boats/Engine.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/Managers.h"
+#include "platform/scene/SceneManager.h"
+#include "race/Boat.h"
+#include "race/ConstantData.h"
+#include "race/CourseData.h"
+#include "race/RaceManager.h"
+#include "race/WaypointGroup.h"
+
+namespace Skerrow::App {
+namespace {
+
+// Objects are built inactive and switched on once configured, so their components wake up with
+// their configured values, as they would from a saved scene.
+GameObject& Inactive(Runtime& rt, const std::string& name, Transform* parent = nullptr) {
+    GameObject& go = rt.CreateObject(name, parent ? &parent->gameObject().scene() : nullptr);
+    go.SetActive(false);
+    if (parent) go.transform().SetParent(parent, false);
+    return go;
+}
+
+void AddMainCamera(Runtime& rt, Transform* parent, const Vec3& position) {
+    GameObject& cam = Inactive(rt, "Main Camera", parent);
+    cam.SetTag("MainCamera");
+    cam.transform().SetLocalPosition(position);
+    Camera& c = cam.AddComponent<Camera>();
+    c.fieldOfView = 60;
+    c.farClipPlane = 2000;
+    // Boat cameras show only once the race session adds their layer.
+    c.cullingMask &= ~Layers::GetMask({"Player1", "Player2", "Player3", "Player4"});
+    cam.SetActive(true);
+}
+
+void AddRaceManager(Runtime& rt) {
+    GameObject& go = Inactive(rt, "RaceManager");
+    RaceManager& rm = go.AddComponent<RaceManager>();
+    rm.boats = {kBoxHull};
+    go.SetActive(true);
+}
+
+void BuildMenu(Runtime& rt) {
+    // Placeholder until the menu is built: the race session (for its hull list) and a camera.
+    AddRaceManager(rt);
+    AddMainCamera(rt, nullptr, {0, 2, -8});
+}
+
+void BuildIsland(Runtime& rt) {
+    AddRaceManager(rt);
+    // A level keeps a camera of its own for editing; the persistent one wins when it is loaded.
+    AddMainCamera(rt, nullptr, {0, 30, -260});
+
+    GameObject& track = Inactive(rt, "Track");
+    track.SetTag("waypoint"); // the gates take the track's tag; boats count only these
+    WaypointGroup& wg = track.AddComponent<WaypointGroup>();
+    wg.checkpoint = kCheckpointMarker;
+    std::string error;
+    if (auto course = LoadCourseContent(kIslandCourse, &error))
+        wg.SetCourse(*course);
+    else
+        Log::Error("level_Island: " + error);
+    track.SetActive(true);
+}
+
+void BuildBoxHull(GameObject& root) {
+    root.SetActive(false);
+    BoxCollider& box = root.AddComponent<BoxCollider>();
+    box.SetSize({1.8f, 0.9f, 4.5f});
+    box.SetCenter({0, 0.2f, 0});
+    Rigidbody& rb = root.AddComponent<Rigidbody>();
+    rb.SetMass(250);
+    rb.SetUseGravity(false); // floats at its spawn height until the sea holds it up
+    rb.SetDrag(0.5f);
+    rb.SetAngularDrag(1.0f);
+    Engine& engine = root.AddComponent<Engine>();
+    Boat& boat = root.AddComponent<Boat>();
+    boat.engine = &engine;
+    boat.type = "box";
+    root.SetActive(true);
+}
+
+void BuildAppSettings(GameObject& root) {
+    Runtime& rt = root.runtime();
+    root.SetActive(false);
+    // The main camera lives with the settings object, so it survives every scene load.
+    AddMainCamera(rt, &root.transform(), {0, 30, -260});
+    AppSettings& s = root.AddComponent<AppSettings>();
+    s.loadingScreen = kLoadingScreen;
+    s.maxRenderSize = AppSettings::RenderRes::_1080p;
+    s.speedFormat = AppSettings::SpeedFormat::_Kph;
+    root.SetActive(true);
+}
+
+} // namespace
+
+void RegisterGameContent(Runtime& rt) {
+    SceneManager& sm = rt.System<SceneManager>();
+    sm.SetBuildList({
+        {kMenuScene, [&rt](Scene&) { BuildMenu(rt); }},
+        {ConstantData::GetLevelName(0), [&rt](Scene&) { BuildIsland(rt); }},
+    });
+    Assets& assets = rt.System<Assets>();
+    assets.RegisterTemplate(AppSettings::kTemplateAddress, BuildAppSettings);
+    assets.RegisterTemplate(kLoadingScreen, [](GameObject&) {});
+    assets.RegisterTemplate(kBoxHull, BuildBoxHull);
+    assets.RegisterTemplate(kCheckpointMarker, [](GameObject&) {});
+    rt.System<Managers>().Register(AppSettings::kTemplateAddress);
+}
+
+} // namespace Skerrow::App

@@ -1,0 +1,158 @@
+#include "app/HeadlessRace.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/GameContent.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Runtime.h"
+#include "platform/scene/Managers.h"
+#include "platform/scene/SceneManager.h"
+#include "race/Boat.h"
+#include "race/RaceManager.h"
+
+namespace Skerrow::App {
+namespace {
+
+/// Watches the race from the persistent scene. The session forgets the roster the moment a
+/// spectator race ends, so the standings are copied every frame before the ranking step.
+class RaceWatcher : public Component {
+public:
+    RaceResults results;
+    bool started = false;
+    bool allFinished = false;
+    float maxMove = 0; // furthest any boat got from where it stood at the start, metres
+    float raceTimeSeen = 0;
+    std::vector<Vec3> startPositions;
+
+    void Update() override {
+        const auto& race = RaceManager::RaceData;
+        if (!race || !RaceManager::RaceStarted) return;
+        if (!started) {
+            started = true;
+            for (const BoatData& d : race->boats)
+                startPositions.push_back(d.BoatObject ? d.BoatObject->transform().position() : Vec3{});
+        }
+        raceTimeSeen = RaceManager::RaceTime;
+        results.boats.clear();
+        allFinished = !race->boats.empty();
+        for (size_t k = 0; k < race->boats.size(); ++k) {
+            const BoatData& d = race->boats[k];
+            BoatResult r;
+            r.name = d.boatName;
+            r.human = d.human;
+            if (const Skerrow::Boat* b = d.Boat) {
+                r.place = b->Place;
+                r.finished = b->MatchComplete;
+                r.splitTimes = b->SplitTimes;
+                r.time = r.finished && !r.splitTimes.empty() ? r.splitTimes.back() : RaceManager::RaceTime;
+                if (k < startPositions.size() && d.BoatObject)
+                    maxMove = std::max(maxMove,
+                                       (d.BoatObject->transform().position() - startPositions[k]).Length());
+            }
+            allFinished = allFinished && r.finished;
+            results.boats.push_back(r);
+        }
+    }
+};
+
+} // namespace
+
+HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
+    HeadlessRaceOutcome out;
+    Runtime rt;
+    RegisterGameContent(rt);
+    if (cfg.onStart) cfg.onStart(rt);
+    if (!rt.System<Managers>().CreateAll()) {
+        out.failure = "the application settings could not be created";
+        return out;
+    }
+    SceneManager& sm = rt.System<SceneManager>();
+    if (!sm.LoadSceneNow(0)) {
+        out.failure = "the menu scene could not be loaded";
+        return out;
+    }
+
+    // What the menu does for a spectator race.
+    RaceManager::SetGameType(RaceManager::GameType::Spectator);
+    RaceManager::SetLevel(0);
+    RaceManager::RaceData->laps = cfg.laps;
+    RaceManager::RaceData->reversed = cfg.reversed;
+    out.results.level = RaceManager::RaceData->level;
+    out.results.laps = cfg.laps;
+    out.results.reversed = cfg.reversed;
+    out.results.seed = cfg.seed;
+    // The roster draws reseed the generator from the clock; the race's own draws start from the seed.
+    Random::InitState(cfg.seed);
+
+    GameObject& watcherObject = rt.CreateObject("[Race Watcher]", &rt.persistentScene());
+    RaceWatcher& watcher = watcherObject.AddComponent<RaceWatcher>();
+
+    if (sm.GetBuildIndexByName(out.results.level) < 0) {
+        out.failure = "the level '" + out.results.level + "' is not in the build list";
+        return out;
+    }
+    RaceManager::LoadGame();
+
+    const float limit = cfg.timeLimit > 0 ? cfg.timeLimit : 60.0f + 600.0f * static_cast<float>(cfg.laps);
+    std::vector<bool> announced;
+    for (;;) {
+        if (cfg.maxFrames >= 0 && out.frames >= cfg.maxFrames) {
+            out.stoppedAtFrame = true;
+            break;
+        }
+        rt.Frame(cfg.frameTime);
+        ++out.frames;
+
+        if (const auto& race = RaceManager::RaceData) {
+            announced.resize(race->boats.size(), false);
+            for (size_t k = 0; k < race->boats.size(); ++k)
+                if (!announced[k] && race->boats[k].BoatObject) {
+                    announced[k] = true;
+                    if (cfg.onBoatSpawned) cfg.onBoatSpawned(*race->boats[k].BoatObject, static_cast<int>(k));
+                }
+        }
+        if (watcher.started && !RaceManager::RaceData) {
+            out.finished = watcher.allFinished;
+            if (rt.activeScene().buildIndex() == 0) {
+                out.backToMenu = true;
+                break;
+            }
+        }
+        if (watcher.started && RaceManager::RaceStarted && watcher.raceTimeSeen >= cfg.stuckAfter &&
+            watcher.maxMove < 2.0f) {
+            char msg[200];
+            std::snprintf(
+                msg, sizeof msg,
+                "no boat has left the start grid %.0f s after the start: the boats cannot drive yet "
+                "(their engines and computer drivers are not in the game)",
+                cfg.stuckAfter);
+            out.failure = msg;
+            break;
+        }
+        if (rt.time() > limit) {
+            char msg[160];
+            std::snprintf(msg, sizeof msg, "the race did not finish within %.0f simulated seconds", limit);
+            out.failure = msg;
+            break;
+        }
+        if (rt.quitRequested()) {
+            out.failure = "the game quit during the race";
+            break;
+        }
+    }
+    if (out.failure.empty() && !out.stoppedAtFrame && !out.finished)
+        out.failure = "the race ended unfinished";
+    if (out.failure.empty() && out.finished && !out.backToMenu) out.failure = "the menu did not come back";
+
+    const std::string level = out.results.level;
+    out.results.boats = watcher.results.boats;
+    out.results.simulatedSeconds = rt.time();
+    SortAndComplete(out.results);
+    out.results.level = level;
+    rt.Quit();
+    return out;
+}
+
+} // namespace Skerrow::App
