@@ -280,3 +280,29 @@ TEST_F(Bodies, BadValuesAreRefused) {
     EXPECT_EQ(rb.velocity(), Vec3::Zero());
     EXPECT_TRUE(std::isfinite(rb.position().x));
 }
+
+TEST_F(Bodies, ShapeChangesRebuildTheBodyAndKeepItsMotion) {
+    Rigidbody& rb = FreeBox("b", {0, 0, 0});
+    rb.SetVelocity({1, 2, 3});
+    Steps(1);
+    // A second box on a child: the centre of mass moves to the volume centroid.
+    GameObject& child = rt.CreateObject("extra");
+    child.transform().SetParent(&rb.transform(), false);
+    child.transform().SetLocalPosition({3, 0, 0});
+    auto& extra = child.AddComponent<BoxCollider>();
+    ExpectNear(rb.centerOfMass(), {1.5f, 0, 0}, 1e-5f);
+    ExpectNear(rb.velocity(), {1, 2, 3}, 1e-5f);
+    extra.SetSize({2, 1, 1});
+    ExpectNear(rb.centerOfMass(), {2, 0, 0}, 1e-5f);
+    // Without its body the colliders are static scenery; with it back they move again.
+    rb.SetEnabled(false);
+    EXPECT_EQ(world.staticCount(), 2);
+    EXPECT_EQ(world.bodyCount(), 0);
+    rb.SetEnabled(true);
+    EXPECT_EQ(world.staticCount(), 0);
+    ExpectNear(rb.velocity(), {1, 2, 3}, 1e-5f);
+    rt.Destroy(child);
+    Steps(1);
+    ExpectNear(rb.centerOfMass(), Vec3::Zero(), 1e-5f);
+    EXPECT_EQ(world.bodyCount(), 1);
+}
