@@ -306,3 +306,27 @@ TEST_F(Bodies, ShapeChangesRebuildTheBodyAndKeepItsMotion) {
     ExpectNear(rb.centerOfMass(), Vec3::Zero(), 1e-5f);
     EXPECT_EQ(world.bodyCount(), 1);
 }
+
+TEST_F(Bodies, SkewedCompoundKeepsItsPoseAndMassFreeTorque) {
+    // Boxes on a diagonal: the principal axes are not the object's axes.
+    GameObject& root = rt.CreateObject("skewed");
+    root.transform().SetPositionAndRotation({2, 3, 4}, Quat::Euler(10, 20, 30));
+    for (const Vec3 p : {Vec3{-1, 0, -1}, Vec3{1, 0.5f, 1}}) {
+        GameObject& part = rt.CreateObject("part");
+        part.transform().SetParent(&root.transform(), false);
+        part.transform().SetLocalPosition(p);
+        part.AddComponent<BoxCollider>().SetSize({1, 0.5f, 2});
+    }
+    Rigidbody& rb = root.AddComponent<Rigidbody>();
+    rb.SetUseGravity(false);
+    rb.SetAngularDrag(0);
+    EXPECT_GT(Quat::Angle(rb.inertiaTensorRotation(), Quat::Identity()), 1.0f);
+    Steps(10);
+    ExpectNear(root.transform().position(), {2, 3, 4}, 1e-5f);
+    EXPECT_LT(Quat::Angle(root.transform().rotation(), Quat::Euler(10, 20, 30)), 0.01f);
+    ExpectNear(rb.position(), {2, 3, 4}, 1e-5f);
+
+    rb.AddRelativeTorque({0, 2, 0}, ForceMode::Acceleration);
+    Steps(1);
+    ExpectNear(rb.transform().InverseTransformDirection(rb.angularVelocity()), {0, 2 * kDt, 0}, 1e-4f);
+}
