@@ -10,6 +10,7 @@
 #include "platform/scene/Managers.h"
 #include "platform/scene/SceneManager.h"
 #include "race/Boat.h"
+#include "race/CheckpointMarker.h"
 #include "race/ConstantData.h"
 #include "race/CourseData.h"
 #include "race/RaceManager.h"
@@ -110,7 +111,7 @@ void RegisterGameContent(Runtime& rt) {
     assets.RegisterTemplate(AppSettings::kTemplateAddress, BuildAppSettings);
     assets.RegisterTemplate(kLoadingScreen, [](GameObject&) {});
     assets.RegisterTemplate(kBoxHull, BuildBoxHull);
-    assets.RegisterTemplate(kCheckpointMarker, [](GameObject&) {});
+    RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
 }
 

@@ -17,6 +17,7 @@ class Camera;
 class Engine;
 class MeshRenderer;
 class RaceDisplay;
+class Rigidbody;
 
 class Boat : public Component {
 public:
@@ -38,9 +39,9 @@ public:
     Camera* cam = nullptr;         // the boat's own follow camera
     RaceDisplay* RaceUi = nullptr; // the display bound to this boat, or null
 
-    /// Shader property names of the livery colours.
-    static constexpr const char* LiveryPrimary = "_Color1";
-    static constexpr const char* LiveryTrim = "_Color2";
+    /// Shader property identifiers of the livery colours "_Color1" and "_Color2".
+    static const int LiveryPrimary;
+    static const int LiveryTrim;
 
     /// player = roster position + 1.
     void Setup(int player, bool isHuman, const BoatLivery& livery);
@@ -59,13 +60,19 @@ public:
     const WaypointGroup::Waypoint* nextCheckpoint() const { return _nextCheckpoint; }
     int checkPointCount() const { return _checkPointCount; }
 
+    /// The boat's rigid body (the engine's, else the one on this object), or null.
+    Rigidbody* body() const;
+
     void Awake() override;
+    void Start() override;
     void FixedUpdate() override;
     void Update() override;
     void LateUpdate() override;
     void OnTriggerEnter(Collider& other) override;
 
 private:
+    void LinkEngine();
+
     Mat4 _spawnPosition;
     WaypointGroup::Waypoint* _lastCheckpoint = nullptr;
     WaypointGroup::Waypoint* _nextCheckpoint = nullptr;

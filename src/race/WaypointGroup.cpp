@@ -5,6 +5,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Runtime.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Assets.h"
 #include "race/CourseData.h"
 
 namespace Skerrow {
@@ -29,7 +33,6 @@ WaypointGroup::~WaypointGroup() {
 
 void WaypointGroup::Awake() {
     instance_ = this;
-    if (count() < 2) Log::Warning("WaypointGroup: a course needs at least two waypoints");
     CalculateTrackDistance();
 }
 
@@ -189,27 +192,49 @@ std::array<Mat4, 4>& WaypointGroup::GetStartPositions() {
 }
 
 void WaypointGroup::Setup(bool reversed) {
+    // Fewer than two waypoints make no course; the queries still answer safely.
+    if (count() < 2) Log::Warning("WaypointGroup: a course needs at least two waypoints");
     Reverse = reversed;
     if (reversed && WPs.size() > 1) {
         // [w0, w1, ..., wn-1] -> [w0, wn-1, ..., w1]: the start stays first, the rest run backwards.
         std::reverse(WPs.begin(), WPs.end());
         std::rotate(WPs.rbegin(), WPs.rbegin() + 1, WPs.rend());
     }
+    Runtime& rt = gameObject().runtime();
+    for (BoxCollider* old : _triggers) // a second Setup replaces the gates of the first
+        if (old) rt.Destroy(old->gameObject());
     _triggerPairs.clear();
     _checkpointPairs.clear();
     _triggers.assign(WPs.size(), nullptr);
     for (int k = 0; k < count(); ++k) {
         Waypoint* wp = WPs[static_cast<size_t>(k)].get();
-        // Trigger gates and markers are laid out with the physics world.
-        if (k == 0 || wp->isCheckpoint) _checkpointPairs[k] = wp;
+        GameObject& go = rt.CreateObject("wp" + std::to_string(k) + "_trigger", &gameObject().scene());
+        go.SetTag(gameObject().tag()); // boats accept only gates tagged "waypoint"
+        go.transform().SetPositionAndRotation(wp->point, wp->rotation);
+        auto& box = go.AddComponent<BoxCollider>();
+        box.SetIsTrigger(true);
+        box.SetSize({2.1f * wp->width, 50, 0.5f}); // across, up, along the course
+        _triggers[static_cast<size_t>(k)] = &box;
+        _triggerPairs[&box] = wp;
+        wp->Trigger = &box;
+        if (k == 0 || wp->isCheckpoint) {
+            _checkpointPairs[k] = wp;
+            if (!checkpoint.empty()) StartRoutine(CreateCheckpoint(wp, k == 0));
+        }
     }
     GetStartPositions();
 }
 
 Routine WaypointGroup::CreateCheckpoint(Waypoint* wp, bool start) {
-    (void)wp;
-    (void)start;
-    co_return;
+    auto op = gameObject().runtime().System<Assets>().InstantiateAsync(checkpoint, nullptr, wp->point,
+                                                                       wp->rotation);
+    GameObject* marker = co_await op;
+    if (!marker) co_return; // an unknown address is logged by the asset service
+    const float s = (wp->width + 1) / 6;
+    marker->transform().SetLocalScale({s, s, s});
+    if (!start) co_return;
+    if (auto* renderer = marker->GetComponent<MeshRenderer>())
+        if (auto material = renderer->material()) material->SetColor("_Color", ColorRGBA::Red());
 }
 
 } // namespace Skerrow

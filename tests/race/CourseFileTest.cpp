@@ -6,6 +6,7 @@
 #include "app/Runner.h"
 #include "race/CourseData.h"
 #include "race/WaypointGroup.h"
+#include "scenery/IslandTerrain.h"
 
 using namespace Skerrow;
 
@@ -111,4 +112,29 @@ TEST(CourseFile, LengthCommandPrintsTheComputedLengthAndFailsOnABadFile) {
     const auto course = LoadCourseContent("courses/Island.json", &error);
     ASSERT_TRUE(course);
     EXPECT_NEAR(std::stof(out), course->length, 0.01f);
+}
+
+TEST(CourseFile, IslandCourseStaysInOpenWaterAroundTheIslandTerrain) {
+    std::string error;
+    const auto course = LoadCourseContent("courses/Island.json", &error);
+    ASSERT_TRUE(course) << error;
+    const IslandTerrain island = IslandTerrain::Generate({});
+    // Sample every gate across its full width and every leg between gates: a boat anywhere on
+    // the course has at least 2 m of water under it.
+    float shallowest = 1e9f;
+    const size_t n = course->waypoints.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CourseWaypoint& a = course->waypoints[i];
+        const CourseWaypoint& b = course->waypoints[(i + 1) % n];
+        const Vec3 across = a.rotation * Vec3::Right();
+        for (float u = -1; u <= 1.001f; u += 0.25f) {
+            const Vec3 p = a.point + across * (u * a.width);
+            shallowest = std::min(shallowest, -island.HeightAt(p.x, p.z));
+        }
+        for (float t = 0; t <= 1.001f; t += 0.05f) {
+            const Vec3 p = Vec3::Lerp(a.point, b.point, t);
+            shallowest = std::min(shallowest, -island.HeightAt(p.x, p.z));
+        }
+    }
+    EXPECT_GT(shallowest, 2.0f);
 }

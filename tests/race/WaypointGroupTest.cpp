@@ -125,6 +125,7 @@ TEST(WaypointGroup, PercentageAroundTrackCountsTheSegmentIntoTheStartAsEndingAtO
 TEST(WaypointGroup, StartGridForwardAndReversed) {
     Runtime rt;
     WaypointGroup& track = MakeTrack(rt, {{0, 0, 0}, {0, 0, 50}, {30, 0, 25}});
+    track.WPs[0]->rotation = Quat::Identity();
     track.Setup(false);
     const Vec3 forward[] = {{3, 1, -4}, {-3, 1, -9}, {3, 1, -14}, {-3, 1, -19}};
     for (int i = 0; i < 4; ++i) {
@@ -135,6 +136,7 @@ TEST(WaypointGroup, StartGridForwardAndReversed) {
 
     Runtime rt2;
     WaypointGroup& back = MakeTrack(rt2, {{0, 0, 0}, {0, 0, 50}, {30, 0, 25}});
+    back.WPs[0]->rotation = Quat::Identity();
     back.Setup(true);
     ExpectNear(back.StartingPositions[1].GetPosition(), {3, 1, 9});
     ExpectNear(back.StartingPositions[0].GetPosition(), {-3, 1, 4});
