@@ -57,10 +57,20 @@ public:
     }
 };
 
+// The race state outlives scenes and runtimes; a run starts and leaves it clean, also after a
+// race that never ended.
+void ClearRaceState() {
+    RaceManager::RaceStarted = false;
+    RaceManager::RaceData.reset();
+    RaceManager::RaceTime = 0;
+    RaceManager::raceStarted.RemoveAll();
+}
+
 } // namespace
 
 HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
     HeadlessRaceOutcome out;
+    ClearRaceState();
     Runtime rt;
     RegisterGameContent(rt);
     if (cfg.onStart) cfg.onStart(rt);
@@ -152,6 +162,7 @@ HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
     SortAndComplete(out.results);
     out.results.level = level;
     rt.Quit();
+    ClearRaceState();
     return out;
 }
 

@@ -280,3 +280,53 @@ TEST_F(Bodies, BadValuesAreRefused) {
     EXPECT_EQ(rb.velocity(), Vec3::Zero());
     EXPECT_TRUE(std::isfinite(rb.position().x));
 }
+
+TEST_F(Bodies, ShapeChangesRebuildTheBodyAndKeepItsMotion) {
+    Rigidbody& rb = FreeBox("b", {0, 0, 0});
+    rb.SetVelocity({1, 2, 3});
+    Steps(1);
+    // A second box on a child: the centre of mass moves to the volume centroid.
+    GameObject& child = rt.CreateObject("extra");
+    child.transform().SetParent(&rb.transform(), false);
+    child.transform().SetLocalPosition({3, 0, 0});
+    auto& extra = child.AddComponent<BoxCollider>();
+    ExpectNear(rb.centerOfMass(), {1.5f, 0, 0}, 1e-5f);
+    ExpectNear(rb.velocity(), {1, 2, 3}, 1e-5f);
+    extra.SetSize({2, 1, 1});
+    ExpectNear(rb.centerOfMass(), {2, 0, 0}, 1e-5f);
+    // Without its body the colliders are static scenery; with it back they move again.
+    rb.SetEnabled(false);
+    EXPECT_EQ(world.staticCount(), 2);
+    EXPECT_EQ(world.bodyCount(), 0);
+    rb.SetEnabled(true);
+    EXPECT_EQ(world.staticCount(), 0);
+    ExpectNear(rb.velocity(), {1, 2, 3}, 1e-5f);
+    rt.Destroy(child);
+    Steps(1);
+    ExpectNear(rb.centerOfMass(), Vec3::Zero(), 1e-5f);
+    EXPECT_EQ(world.bodyCount(), 1);
+}
+
+TEST_F(Bodies, SkewedCompoundKeepsItsPoseAndMassFreeTorque) {
+    // Boxes on a diagonal: the principal axes are not the object's axes.
+    GameObject& root = rt.CreateObject("skewed");
+    root.transform().SetPositionAndRotation({2, 3, 4}, Quat::Euler(10, 20, 30));
+    for (const Vec3 p : {Vec3{-1, 0, -1}, Vec3{1, 0.5f, 1}}) {
+        GameObject& part = rt.CreateObject("part");
+        part.transform().SetParent(&root.transform(), false);
+        part.transform().SetLocalPosition(p);
+        part.AddComponent<BoxCollider>().SetSize({1, 0.5f, 2});
+    }
+    Rigidbody& rb = root.AddComponent<Rigidbody>();
+    rb.SetUseGravity(false);
+    rb.SetAngularDrag(0);
+    EXPECT_GT(Quat::Angle(rb.inertiaTensorRotation(), Quat::Identity()), 1.0f);
+    Steps(10);
+    ExpectNear(root.transform().position(), {2, 3, 4}, 1e-5f);
+    EXPECT_LT(Quat::Angle(root.transform().rotation(), Quat::Euler(10, 20, 30)), 0.01f);
+    ExpectNear(rb.position(), {2, 3, 4}, 1e-5f);
+
+    rb.AddRelativeTorque({0, 2, 0}, ForceMode::Acceleration);
+    Steps(1);
+    ExpectNear(rb.transform().InverseTransformDirection(rb.angularVelocity()), {0, 2 * kDt, 0}, 1e-4f);
+}
