@@ -1,0 +1,80 @@
+#pragma once
+// Water: the level's sea. When enabled it builds the wave set (hand-authored, or generated from
+// the surface data's seed without disturbing the game's random sequence), publishes the waves,
+// colours and textures for the water shaders, starts the shared wave sampler and sets up the
+// planar reflection; after every frame's updates it schedules the sampler's job.
+//
+// One per level, reached through Water::Instance(). Configure surfaceData / settingsData /
+// resources before the component is enabled: pass them to AddComponent, or add it to an inactive
+// object. Missing assets fall back to the defaults (logged). A wave set of more than 10 waves is
+// cut to the first 10 (logged): both shader paths have room for 10.
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/math/Math.h"
+#include "water/PlanarReflections.h"
+#include "water/data/WaterSettingsData.h"
+#include "water/data/WaterSurfaceData.h"
+#include "water/data/Wave.h"
+
+namespace WaterSystem {
+
+class Water : public Skerrow::Component {
+public:
+    enum class DebugMode : int32_t { none = 0, stationary = 1, screen = 2 }; // declared only
+
+    static constexpr int kMaxWaves = 10;
+
+    Water() = default;
+    Water(std::shared_ptr<Data::WaterSurfaceData> surface, std::shared_ptr<Data::WaterSettingsData> settings)
+        : settingsData(std::move(settings)), surfaceData(std::move(surface)) {}
+    ~Water() override;
+
+    /// The level's water: the one found last, else the first active Water in the loaded scenes.
+    static Water* Instance();
+
+    bool computeOverride = false; // forces the vector-array path
+    std::shared_ptr<Data::WaterSettingsData> settingsData;
+    std::shared_ptr<Data::WaterSurfaceData> surfaceData;
+
+    /// The current wave set.
+    std::span<const Data::Wave> Waves() const { return _waves; }
+    /// Mean amplitude of the set, metres (0 for an empty set).
+    float maxWaveHeight() const { return _maxWaveHeight; }
+    /// World y of the water object when the waves were set.
+    float waveHeight() const { return _waveHeight; }
+    bool useComputeBuffer() const { return _useComputeBuffer; }
+    PlanarReflections* planarReflections() const { return _planarReflections; }
+
+    void Init();
+    /// SetupWaves, then publish the wave values and keywords; starts the sampler on first use.
+    /// Throws std::out_of_range for a reflection type outside the enumeration.
+    void SetWaves();
+    /// The wave set: a copy of the surface data's list when `custom`, else generated from its seed.
+    void SetupWaves(bool custom);
+    /// The vector-array form for the shaders: entry i = (amplitude, direction, wavelength,
+    /// onmiDir), entry i + 10 = (origin.x, origin.y, 0, 0); unused entries zero.
+    std::array<Skerrow::Vec4, 2 * kMaxWaves> GetWaveData() const;
+    /// Undoes the set-up (unsubscribes, releases what Init created); the reflection component stays.
+    void Cleanup();
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void LateUpdate() override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+private:
+    static Water* _instance;
+    PlanarReflections* _planarReflections = nullptr;
+    bool _useComputeBuffer = false;
+    std::vector<Data::Wave> _waves;
+    float _maxWaveHeight = 0;
+    float _waveHeight = 0;
+};
+
+} // namespace WaterSystem
