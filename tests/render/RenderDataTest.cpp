@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Runtime.h"
+#include "platform/render/Primitives.h"
 #include "platform/render/Render.h"
 
 using namespace Skerrow;
@@ -249,4 +250,20 @@ TEST(TextureData, PixelsBilinearAndWrap) {
     EXPECT_EQ(buf.bytes().size(), 240u);
     EXPECT_THROW(buf.SetBytes(std::vector<uint8_t>(241).data(), 241), std::out_of_range);
     EXPECT_THROW(ComputeBuffer(0, 24), std::invalid_argument);
+}
+
+TEST(MeshData, PrimitivesFaceOutwards) {
+    // The stored normals must agree with the winding (clockwise seen from outside).
+    for (const auto& m : {Primitives::Box({1, 2, 3}), Primitives::Grid(4, 4, 3, 2),
+                          Primitives::Sphere(2, 8, 6), Primitives::Cylinder(1, 2, 8)}) {
+        const auto given = m->normals();
+        const auto& v = m->vertices();
+        const auto& t = m->GetIndices(0);
+        for (size_t i = 0; i < t.size(); i += 3) {
+            const Vec3 f = Vec3::Cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
+            if (f.SqrLength() < 1e-10f) continue; // sphere poles
+            EXPECT_GT(Vec3::Dot(f, given[t[i]] + given[t[i + 1]] + given[t[i + 2]]), 0.0f)
+                << m->name << " tri " << i / 3;
+        }
+    }
 }

@@ -34,5 +34,7 @@ void SetSampler(GLuint tex, FilterMode filter, TextureWrapMode wrap, bool hasMip
 GLuint DefaultTexture2D(int kind);
 GLuint DefaultCubemap();
 GLuint DefaultShadowMap();
+/// A small zero-filled storage buffer bound where a shader's buffer has no value.
+GLuint EmptyStorageBuffer();
 
 } // namespace Skerrow::gl

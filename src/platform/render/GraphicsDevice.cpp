@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/GraphicsDevice.h"
+#include "platform/render/RenderSettings.h"
 
 namespace Skerrow {
 
@@ -45,9 +46,10 @@ void CreateOffscreenScreen(int w, int h) {
     glNamedFramebufferTexture(g_screen.fbo, GL_DEPTH_STENCIL_ATTACHMENT, g_screen.depth, 0);
 }
 
-void GLAPIENTRY DebugCallback(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
-                              const void*) {
-    if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
+void GLAPIENTRY DebugCallback(GLenum source, GLenum type, GLuint, GLenum severity, GLsizei,
+                              const GLchar* message, const void*) {
+    // Compile errors are reported by the shader code itself, with file names.
+    if (severity == GL_DEBUG_SEVERITY_NOTIFICATION || source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
     std::string text = std::string("GL: ") + message;
     if (type == GL_DEBUG_TYPE_ERROR)
         Log::Error(text);
@@ -170,8 +172,10 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::Create(const DeviceConfig& confi
     glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
-    // Meshes without vertex colours read white.
+    // What shaders read for streams a mesh lacks: up normals, white colours, +x tangents.
+    glVertexAttrib4f(1, 0, 1, 0, 0);
     glVertexAttrib4f(3, 1, 1, 1, 1);
+    glVertexAttrib4f(4, 1, 0, 0, 1);
 
     dev->previous_ = g_current;
     g_current = dev.get();
@@ -183,6 +187,7 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::Create(const DeviceConfig& confi
         dev->offscreenH_ = config.height;
         CreateOffscreenScreen(config.width, config.height);
     }
+    Screen::SetSize(dev->width(), dev->height());
     Log::Info("Graphics: " + dev->info_.renderer + ", " + dev->info_.version + " (" + dev->info_.videoDriver +
               (config.offscreen ? ", offscreen)" : ")"));
     return dev;
@@ -227,6 +232,7 @@ void GraphicsDevice::Resize(int w, int h) {
         offscreenW_ = w;
         offscreenH_ = h;
         if (g_current == this) CreateOffscreenScreen(w, h);
+        Screen::SetSize(w, h);
         return;
     }
     SDL_SetWindowSize(static_cast<SDL_Window*>(window_), w, h);
@@ -376,7 +382,7 @@ namespace {
 struct Defaults {
     uint64_t generation = 0;
     GLuint tex[4] = {0, 0, 0, 0};
-    GLuint cube = 0, shadow = 0;
+    GLuint cube = 0, shadow = 0, ssbo = 0;
 };
 Defaults g_defaults;
 
@@ -429,6 +435,17 @@ GLuint DefaultShadowMap() {
         SetSampler(t, FilterMode::Bilinear, TextureWrapMode::Clamp, false);
     }
     return t;
+}
+
+GLuint EmptyStorageBuffer() {
+    RefreshDefaults();
+    GLuint& b = g_defaults.ssbo;
+    if (!b) {
+        static const uint8_t zeros[256] = {};
+        glCreateBuffers(1, &b);
+        glNamedBufferStorage(b, sizeof(zeros), zeros, 0);
+    }
+    return b;
 }
 
 } // namespace gl

@@ -4,6 +4,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/PipelineHooks.h"
+#include "platform/render/RenderPass.h"
 
 namespace Skerrow {
 
@@ -84,6 +85,28 @@ const std::vector<Graphics::QueuedDraw>& Graphics::queuedDraws() {
 
 void Graphics::ForgetCamera(const Camera* camera) {
     std::erase_if(g_draws, [camera](const QueuedDraw& d) { return d.camera == camera; });
+}
+
+namespace {
+std::vector<std::shared_ptr<RendererFeature>>& Features(int index) {
+    static std::vector<std::shared_ptr<RendererFeature>> lists[2];
+    return lists[index == 1 ? 1 : 0];
+}
+} // namespace
+
+void RenderPipeline::AddFeature(std::shared_ptr<RendererFeature> feature, int rendererIndex) {
+    if (!feature) return;
+    feature->Create();
+    Features(rendererIndex).push_back(std::move(feature));
+}
+
+void RenderPipeline::RemoveFeature(const RendererFeature* feature) {
+    for (int i = 0; i < 2; ++i)
+        std::erase_if(Features(i), [feature](const auto& f) { return f.get() == feature; });
+}
+
+const std::vector<std::shared_ptr<RendererFeature>>& RenderPipeline::features(int rendererIndex) {
+    return Features(rendererIndex);
 }
 
 } // namespace Skerrow

@@ -11,6 +11,7 @@
 //     endCameraRendering(context, camera)
 // A camera rendered by hand inside a handler (Camera::Render, RenderPipeline::RenderSingleCamera)
 // does not raise beginCameraRendering again.
+#include <memory>
 #include <vector>
 
 #include "platform/core/Event.h"
@@ -24,6 +25,7 @@ class Camera;
 class Mesh;
 class Material;
 class MaterialPropertyBlock;
+class RendererFeature;
 
 /// The renderer's state for the frame being drawn; handed to pipeline notifications and passes.
 /// Opaque to game code.
@@ -42,6 +44,11 @@ public:
     static void RenderSingleCamera(RenderContext& context, Camera& camera);
     /// True while a renderer exists (a graphics device is open).
     static bool available();
+
+    /// Adds a feature to renderer `rendererIndex` (0 or 1) and calls its Create. Works headless.
+    static void AddFeature(std::shared_ptr<RendererFeature> feature, int rendererIndex = 0);
+    static void RemoveFeature(const RendererFeature* feature);
+    static const std::vector<std::shared_ptr<RendererFeature>>& features(int rendererIndex);
 };
 
 enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };

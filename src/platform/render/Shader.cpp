@@ -221,6 +221,13 @@ std::shared_ptr<Shader> Shader::FromSource(std::string_view text, std::string fi
             }
         } else if (d == "keywords") {
             sh->keywords_.insert(sh->keywords_.end(), w.begin() + 1, w.end());
+        } else if (d == "texture") {
+            need(2);
+            static const std::map<std::string, int> kinds = {
+                {"white", 0}, {"black", 1}, {"bump", 2}, {"grey", 3}};
+            auto it = kinds.find(w[2]);
+            if (it == kinds.end()) parser.Fail(fileLabel, line, "unknown texture default '" + w[2] + "'");
+            sh->textureDefaults_.emplace_back(PropertyToID(w[1]), it->second);
         } else if (d == "pass") {
             ShaderPass p;
             p.tag = w.size() > 1 ? w[1] : "Forward";
@@ -282,6 +289,12 @@ std::shared_ptr<Shader> Shader::FromSource(std::string_view text, std::string fi
     for (size_t i = 0; i < sh->passes_.size(); ++i)
         sh->passes_[i].source = common + passBodies[i];
     return sh;
+}
+
+int Shader::TextureDefault(PropertyId id) const {
+    for (const auto& [pid, kind] : textureDefaults_)
+        if (pid == id) return kind;
+    return 0;
 }
 
 int Shader::FindPass(std::string_view tag) const {

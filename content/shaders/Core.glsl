@@ -1,0 +1,114 @@
+// Core.glsl: what every Skerrow shader shares. The renderer sets these values (see
+// platform/render/RenderSystem.h); a shader declares only the material values it reads itself.
+// Attribute locations match platform/render/Mesh: 0 position, 1 normal, 2 uv, 3 colour,
+// 4 tangent, 5 uv2. Front faces are clockwise.
+
+uniform mat4 _ObjectToWorld;
+uniform mat4 _WorldToObject;
+uniform mat4 _MatrixV;
+uniform mat4 _MatrixP;
+uniform mat4 _MatrixVP;
+uniform mat4 _MatrixInvVP;
+uniform vec4 _WorldSpaceCameraPos;
+uniform vec4 _Time;             // (t / 20, t, 2t, 3t), game seconds
+uniform vec4 _ScreenParams;     // (width, height, 1 + 1/width, 1 + 1/height) of the target
+uniform vec4 _ProjectionParams; // (1, near, far, 1 / far)
+
+uniform vec4 _MainLightDirection; // towards the sun
+uniform vec4 _MainLightColor;
+uniform vec4 _AmbientSky;
+uniform vec4 _AmbientEquator;
+uniform vec4 _AmbientGround;
+uniform vec4 _FogParams; // (mode 0 off / 1 linear / 2 exp / 3 exp2, density, start, end)
+uniform vec4 _FogColor;
+
+#ifdef _MAIN_LIGHT_SHADOWS
+uniform mat4 _MainLightWorldToShadow;
+uniform sampler2DShadow _MainLightShadowmap;
+uniform vec4 _MainLightShadowParams; // (strength, 1 / resolution, bias, 0)
+#endif
+
+#ifdef VERTEX
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec3 a_Normal;
+layout(location = 2) in vec2 a_UV;
+layout(location = 3) in vec4 a_Color;
+layout(location = 4) in vec4 a_Tangent;
+layout(location = 5) in vec2 a_UV2;
+
+vec3 ObjectToWorldPos(vec3 p) { return (_ObjectToWorld * vec4(p, 1.0)).xyz; }
+vec3 ObjectToWorldNormal(vec3 n) { return normalize(n * mat3(_WorldToObject)); }
+#endif
+
+// Share of sunlight reaching a world point, 0..1.
+float MainLightShadow(vec3 worldPos, vec3 normal) {
+#ifdef _MAIN_LIGHT_SHADOWS
+    float ndl = clamp(dot(normal, _MainLightDirection.xyz), 0.0, 1.0);
+    vec3 p = worldPos + normal * _MainLightShadowParams.z * (1.0 - ndl) * 2.0;
+    vec4 s = _MainLightWorldToShadow * vec4(p, 1.0);
+    if (s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0 || s.z > 1.0) return 1.0;
+    float d = _MainLightShadowParams.y;
+    float z = s.z - 0.0005;
+    float lit = texture(_MainLightShadowmap, vec3(s.xy + vec2(-d, -d) * 0.75, z));
+    lit += texture(_MainLightShadowmap, vec3(s.xy + vec2(d, -d) * 0.75, z));
+    lit += texture(_MainLightShadowmap, vec3(s.xy + vec2(-d, d) * 0.75, z));
+    lit += texture(_MainLightShadowmap, vec3(s.xy + vec2(d, d) * 0.75, z));
+    return mix(1.0, lit * 0.25, _MainLightShadowParams.x);
+#else
+    return 1.0;
+#endif
+}
+
+// Colours come in as display values (palette colours, light and fog colours); lighting runs on
+// linear values (squares: gamma 2 is close enough and cheap on a software rasteriser).
+vec3 Linear(vec3 c) { return c * c; }
+
+vec3 AmbientLight(vec3 n) {
+    float up = n.y;
+    vec3 a = up > 0.0 ? mix(_AmbientEquator.rgb, _AmbientSky.rgb, up) : mix(_AmbientEquator.rgb, _AmbientGround.rgb, -up);
+    return Linear(a);
+}
+
+// Lambert plus a Blinn highlight; albedo as a display colour, result linear.
+vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular) {
+    vec3 l = _MainLightDirection.xyz;
+    vec3 v = normalize(_WorldSpaceCameraPos.xyz - worldPos);
+    float ndl = max(dot(n, l), 0.0);
+    float shadow = MainLightShadow(worldPos, n);
+    vec3 h = normalize(l + v);
+    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 256.0, gloss)) * specular * ndl;
+    vec3 sun = Linear(_MainLightColor.rgb);
+    return Linear(albedo) * (AmbientLight(n) + sun * ndl * shadow) + sun * spec * shadow;
+}
+
+vec3 ApplyFog(vec3 color, vec3 worldPos) {
+    float mode = _FogParams.x;
+    if (mode < 0.5) return color;
+    float d = length(worldPos - _WorldSpaceCameraPos.xyz);
+    float f;
+    if (mode < 1.5) f = clamp((_FogParams.w - d) / max(_FogParams.w - _FogParams.z, 1e-4), 0.0, 1.0);
+    else if (mode < 2.5) f = exp(-_FogParams.y * d);
+    else {
+        float k = _FogParams.y * d;
+        f = exp(-k * k);
+    }
+    return mix(Linear(_FogColor.rgb), color, f);
+}
+
+// Linear colours to the 8-bit target: a gentle shoulder, then back to display values.
+vec3 ToDisplay(vec3 c) {
+    c = max(c, vec3(0.0));
+    return sqrt(c / (1.0 + c * 0.12) * 1.12);
+}
+
+float Hash12(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
+
+float ValueNoise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash12(i), Hash12(i + vec2(1, 0)), u.x), mix(Hash12(i + vec2(0, 1)), Hash12(i + vec2(1, 1)), u.x), u.y);
+}

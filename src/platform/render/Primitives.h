@@ -1,0 +1,19 @@
+#pragma once
+// platform/render/Primitives: procedural meshes the game builds its content from (no art files):
+// boxes, grids, spheres, cylinders. All have normals, uvs and bounds; front faces clockwise.
+#include <memory>
+
+#include "platform/render/Mesh.h"
+
+namespace Skerrow::Primitives {
+
+/// An axis-aligned box of `size` centred on `center`, 24 vertices (flat faces).
+std::shared_ptr<Mesh> Box(const Vec3& size = {1, 1, 1}, const Vec3& center = {0, 0, 0});
+/// A flat grid in the xz plane, facing up, `size` metres across with `cells` x `cells` quads.
+std::shared_ptr<Mesh> Grid(float sizeX, float sizeZ, int cellsX, int cellsZ, const Vec3& center = {0, 0, 0});
+/// A UV sphere of `radius`.
+std::shared_ptr<Mesh> Sphere(float radius, int segments = 16, int rings = 12);
+/// A capped cylinder along y, from y = 0 to `height`.
+std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments = 16);
+
+} // namespace Skerrow::Primitives

@@ -1,0 +1,945 @@
+// RenderSystem: the forward renderer behind the pipeline front.
+//
+// [SECTION] state and helpers
+// [SECTION] frame: cameras in order, notifications
+// [SECTION] camera: target, globals, culling, shadows, passes
+// [SECTION] drawing: items, sorting, programs, render state
+// [SECTION] command sink: temporary targets, blits, samples
+#include "platform/render/RenderSystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+#include "platform/render/GLProgram.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/PipelineHooks.h"
+#include "platform/render/RenderPass.h"
+#include "platform/render/RenderPipeline.h"
+
+namespace Skerrow::detail {
+
+// ---- [SECTION] state and helpers -------------------------------------------------------------
+
+namespace {
+
+struct Frustum {
+    Vec4 planes[6];
+    // Planes of a clip-space-with-depth-0..1 matrix, pointing inwards.
+    static Frustum From(const Mat4& m) {
+        const Vec4 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2), r3 = m.GetRow(3);
+        Frustum f;
+        f.planes[0] = r3 + r0;
+        f.planes[1] = r3 - r0;
+        f.planes[2] = r3 + r1;
+        f.planes[3] = r3 - r1;
+        f.planes[4] = r2;
+        f.planes[5] = r3 - r2;
+        return f;
+    }
+    bool Intersects(const Bounds& b) const {
+        for (const Vec4& p : planes) {
+            const float r =
+                std::fabs(p.x) * b.extents.x + std::fabs(p.y) * b.extents.y + std::fabs(p.z) * b.extents.z;
+            const float s = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
+            if (s + r < 0) return false;
+        }
+        return true;
+    }
+};
+
+Bounds TransformBounds(const Bounds& b, const Mat4& m) {
+    Bounds out(m.MultiplyPoint3x4(b.center), Vec3::Zero());
+    for (int i = 0; i < 8; ++i)
+        out.Encapsulate(m.MultiplyPoint3x4(b.center + Vec3(i & 1 ? b.extents.x : -b.extents.x,
+                                                           i & 2 ? b.extents.y : -b.extents.y,
+                                                           i & 4 ? b.extents.z : -b.extents.z)));
+    return out;
+}
+
+GLenum GLBlend(BlendFactor f) {
+    switch (f) {
+    case BlendFactor::Zero:
+        return GL_ZERO;
+    case BlendFactor::One:
+        return GL_ONE;
+    case BlendFactor::DstColor:
+        return GL_DST_COLOR;
+    case BlendFactor::SrcColor:
+        return GL_SRC_COLOR;
+    case BlendFactor::OneMinusDstColor:
+        return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcColor:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::DstAlpha:
+        return GL_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::SrcAlphaSaturate:
+        return GL_SRC_ALPHA_SATURATE;
+    case BlendFactor::OneMinusSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    }
+    return GL_ONE;
+}
+
+BlendFactor ResolveBlend(const BlendSource& s, const Material& m) {
+    if (!s.property) return s.fixed;
+    const int v = m.GetInt(s.property);
+    return v >= 0 && v <= 10 ? static_cast<BlendFactor>(v) : BlendFactor::One;
+}
+
+GLenum GLCompare(CompareFunction f) {
+    switch (f) {
+    case CompareFunction::Always:
+        return GL_ALWAYS;
+    case CompareFunction::Less:
+        return GL_LESS;
+    case CompareFunction::LessEqual:
+        return GL_LEQUAL;
+    case CompareFunction::Equal:
+        return GL_EQUAL;
+    case CompareFunction::GreaterEqual:
+        return GL_GEQUAL;
+    case CompareFunction::Greater:
+        return GL_GREATER;
+    }
+    return GL_LEQUAL;
+}
+
+const PropertyId kMatrixV = PropertyToID("_MatrixV");
+const PropertyId kMatrixP = PropertyToID("_MatrixP");
+const PropertyId kMatrixVP = PropertyToID("_MatrixVP");
+const PropertyId kMatrixInvV = PropertyToID("_MatrixInvV");
+const PropertyId kMatrixInvVP = PropertyToID("_MatrixInvVP");
+const PropertyId kCameraPos = PropertyToID("_WorldSpaceCameraPos");
+const PropertyId kTime = PropertyToID("_Time");
+const PropertyId kScreenParams = PropertyToID("_ScreenParams");
+const PropertyId kProjectionParams = PropertyToID("_ProjectionParams");
+const PropertyId kLightDir = PropertyToID("_MainLightDirection");
+const PropertyId kLightColor = PropertyToID("_MainLightColor");
+const PropertyId kWorldToShadow = PropertyToID("_MainLightWorldToShadow");
+const PropertyId kShadowMap = PropertyToID("_MainLightShadowmap");
+const PropertyId kShadowParams = PropertyToID("_MainLightShadowParams");
+const PropertyId kAmbientSky = PropertyToID("_AmbientSky");
+const PropertyId kAmbientEquator = PropertyToID("_AmbientEquator");
+const PropertyId kAmbientGround = PropertyToID("_AmbientGround");
+const PropertyId kFogParams = PropertyToID("_FogParams");
+const PropertyId kFogColor = PropertyToID("_FogColor");
+const PropertyId kMainTex = PropertyToID("_MainTex");
+constexpr const char* kShadowKeyword = "_MAIN_LIGHT_SHADOWS";
+
+struct CameraTarget {
+    GLuint fbo = 0;
+    int x = 0, y = 0, w = 1, h = 1;
+    bool depthOnly = false;
+    std::shared_ptr<RenderTexture> intermediate; // drawn at reduced scale, copied to the screen after
+    Rect screenRect;                             // where the intermediate goes
+};
+
+struct DrawItem {
+    const Mesh* mesh;
+    Mat4 matrix;
+    const Material* material;
+    const PropertySheet* block;
+    int submesh;
+    int pass;
+    int queue;
+    float distance;
+};
+
+// The renderer's own passes.
+class BuiltinPass : public RenderPass {
+public:
+    enum Kind { Opaque, Sky, Transparent };
+    BuiltinPass(Kind k, int event) : kind(k) { renderPassEvent = event; }
+    void Execute(RenderContext& context, RenderingData& data) override;
+    Kind kind;
+};
+
+} // namespace
+
+class ForwardRenderer final : public ActiveRenderer, public CommandSink, public SceneRenderer {
+public:
+    explicit ForwardRenderer(Runtime& rt) : runtime_(rt) {
+        glCreateVertexArrays(1, &emptyVao_);
+        SetActiveRenderer(this);
+    }
+    ~ForwardRenderer() override {
+        if (GetActiveRenderer() == this) SetActiveRenderer(nullptr);
+        for (auto& [id, rt] : temps_)
+            RenderTexture::ReleaseTemporary(rt);
+        if (gl::Alive(generation_)) glDeleteVertexArrays(1, &emptyVao_);
+    }
+
+    void RenderFrame();
+    void RenderSingle(RenderContext*, Camera& camera) override { RenderCamera(camera); }
+    RenderStats stats, frameStats;
+
+    // SceneRenderer
+    void EnqueuePass(RenderPass* pass) override {
+        if (pass) passes_.push_back(pass);
+    }
+    int index() const override { return rendererIndex_; }
+
+    // CommandSink
+    void GetTemporaryRT(PropertyId id, const RenderTextureDescriptor& desc, FilterMode filter) override;
+    void ReleaseTemporaryRT(PropertyId id) override;
+    void SetRenderTarget(const RenderTargetIdentifier& color) override;
+    void ClearRenderTarget(bool depth, bool color, const ColorRGBA& value) override;
+    void DrawMesh(const Mesh& mesh, const Mat4& matrix, const Material& material, int submesh, int pass,
+                  const PropertySheet* block) override;
+    void Blit(const RenderTargetIdentifier& src, const RenderTargetIdentifier& dst, const Material* material,
+              int pass) override;
+    void BeginSample(ProfilingSampler& s) override;
+    void EndSample(ProfilingSampler& s) override;
+    void DrawRenderers(const RenderingData& data, const DrawingSettings& drawing,
+                       const FilteringSettings& filtering) override;
+
+    void DrawSky(const RenderingData& data);
+
+private:
+    void RenderCamera(Camera& cam);
+    CameraTarget ResolveCameraTarget(Camera& cam, CameraData& cd);
+    void SetCameraGlobals(const CameraData& cd, int w, int h);
+    bool RenderShadows(const CameraData& cd, Camera& cam, Light* sun);
+    void Bind(const RenderTargetIdentifier& id);
+    void BindCameraTarget();
+    void Draw(const DrawItem& item);
+    gl::Program* ProgramFor(const Material& m, int pass);
+    void ApplyState(const ShaderPass& pass, const Material& m);
+    std::shared_ptr<Shader> Builtin(const char* name);
+    int DepthPassFor(const Material& m, std::shared_ptr<Material>& fallback);
+
+    Runtime& runtime_;
+    uint64_t generation_ = gl::Generation();
+    GLuint emptyVao_ = 0;
+    int rendererIndex_ = 0;
+    std::vector<RenderPass*> passes_;
+    CameraTarget target_;
+    std::vector<Renderer*> visible_;
+    std::vector<const Graphics::QueuedDraw*> queued_;
+    Vec3 cameraPos_;
+    Frustum frustum_;
+    LayerMask cullingMask_ = ~0u;
+    std::unordered_map<PropertyId, std::shared_ptr<RenderTexture>> temps_;
+    std::unordered_map<const ProfilingSampler*, std::chrono::steady_clock::time_point> samples_;
+    std::shared_ptr<RenderTexture> shadowMap_;
+    std::shared_ptr<Material> depthMaterial_, skyMaterial_, blitMaterial_;
+    std::unordered_map<std::string, std::shared_ptr<Shader>> builtins_;
+    // Program cache per material and pass, valid while the keyword versions stay.
+    struct Variant {
+        uint64_t materialKw = 0, globalKw = 0;
+        const Shader* shader = nullptr;
+        gl::Program* program = nullptr;
+    };
+    std::unordered_map<uint64_t, Variant> variants_;
+    const gl::Program* currentProgram_ = nullptr;
+    const Material* currentMaterial_ = nullptr;
+    int depth_ = 0; // nested camera renders
+    BuiltinPass opaquePass_{BuiltinPass::Opaque, RenderPassEvent::BeforeRenderingOpaques};
+    BuiltinPass skyPass_{BuiltinPass::Sky, RenderPassEvent::BeforeRenderingSkybox};
+    BuiltinPass transparentPass_{BuiltinPass::Transparent, RenderPassEvent::BeforeRenderingTransparents};
+
+    friend class BuiltinPassAccess;
+};
+
+namespace {
+void BuiltinPass::Execute(RenderContext& context, RenderingData& data) {
+    auto* r = static_cast<ForwardRenderer*>(context.sink);
+    const LayerMask mask = data.cameraData.camera ? data.cameraData.camera->cullingMask : ~0u;
+    switch (kind) {
+    case Opaque: {
+        FilteringSettings f = FilteringSettings::Opaque();
+        f.layerMask = mask;
+        r->DrawRenderers(data, DrawingSettings("Forward", SortingCriteria::CommonOpaque), f);
+        break;
+    }
+    case Sky:
+        r->DrawSky(data);
+        break;
+    case Transparent: {
+        FilteringSettings f = FilteringSettings::Transparent();
+        f.layerMask = mask;
+        r->DrawRenderers(data, DrawingSettings("Forward", SortingCriteria::CommonTransparent), f);
+        break;
+    }
+    }
+}
+} // namespace
+
+std::shared_ptr<Shader> ForwardRenderer::Builtin(const char* name) {
+    auto it = builtins_.find(name);
+    if (it != builtins_.end()) return it->second;
+    auto s = Shader::Find(name);
+    if (!s)
+        Log::Error(std::string("Built-in shader \"") + name + "\" is missing from " + Shader::Directory());
+    builtins_[name] = s;
+    return s;
+}
+
+// ---- [SECTION] frame ---------------------------------------------------------------------------
+
+void ForwardRenderer::RenderFrame() {
+    frameStats = {};
+    stats = {};
+    const GLuint screen = gl::ScreenFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    if (GraphicsDevice* d = GraphicsDevice::Current()) {
+        Screen::SetSize(d->width(), d->height());
+        glViewport(0, 0, d->width(), d->height());
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    RenderContext ctx;
+    ctx.sink = this;
+    const std::vector<Camera*> cameras = Camera::allCameras();
+    RenderPipeline::beginFrameRendering.Raise(ctx, cameras);
+    for (Camera* cam : cameras) {
+        // A handler may have disabled or destroyed a later camera.
+        const auto& every = Camera::everyCamera();
+        if (std::find(every.begin(), every.end(), cam) == every.end() || !cam->isActiveAndEnabled()) continue;
+        RenderPipeline::beginCameraRendering.Raise(ctx, *cam);
+        RenderCamera(*cam);
+        RenderPipeline::endCameraRendering.Raise(ctx, *cam);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    frameStats = stats;
+}
+
+// ---- [SECTION] camera ----------------------------------------------------------------------------
+
+CameraTarget ForwardRenderer::ResolveCameraTarget(Camera& cam, CameraData& cd) {
+    CameraTarget t;
+    const Rect pr = cam.pixelRect();
+    if (cam.targetTexture) {
+        t.fbo = cam.targetTexture->NativeFramebuffer();
+        t.depthOnly = cam.targetTexture->isDepthOnly();
+        t.x = static_cast<int>(pr.x);
+        t.y = static_cast<int>(pr.y);
+        t.w = std::max(1, static_cast<int>(std::lround(pr.width)));
+        t.h = std::max(1, static_cast<int>(std::lround(pr.height)));
+        cd.cameraTargetDescriptor = cam.targetTexture->descriptor();
+        cd.cameraTargetDescriptor.width = t.w;
+        cd.cameraTargetDescriptor.height = t.h;
+        return t;
+    }
+    // The screen: game cameras follow the render scale; dynamic resolution on top when allowed.
+    float sx = cam.cameraType == CameraType::Game
+                   ? Math::Clamp(RenderPipeline::settings().renderScale, 0.1f, 2.0f)
+                   : 1.0f;
+    float sy = sx;
+    if (cam.allowDynamicResolution) {
+        sx *= ScalableBufferManager::widthScaleFactor();
+        sy *= ScalableBufferManager::heightScaleFactor();
+    }
+    const int fullW = std::max(1, static_cast<int>(std::lround(pr.width)));
+    const int fullH = std::max(1, static_cast<int>(std::lround(pr.height)));
+    const int w = std::max(1, static_cast<int>(static_cast<float>(fullW) * sx));
+    const int h = std::max(1, static_cast<int>(static_cast<float>(fullH) * sy));
+    cd.renderScale = sx;
+    cd.cameraTargetDescriptor = {w, h, RenderTextureFormat::Default, 24};
+    if (w == fullW && h == fullH) {
+        t.fbo = gl::ScreenFramebuffer();
+        t.x = static_cast<int>(pr.x);
+        t.y = static_cast<int>(pr.y);
+        t.w = w;
+        t.h = h;
+        return t;
+    }
+    t.intermediate = RenderTexture::GetTemporary(cd.cameraTargetDescriptor);
+    t.fbo = t.intermediate->NativeFramebuffer();
+    t.w = w;
+    t.h = h;
+    t.screenRect = pr;
+    return t;
+}
+
+void ForwardRenderer::SetCameraGlobals(const CameraData& cd, int w, int h) {
+    PropertySheet& g = ShaderGlobals::Values();
+    const Mat4 vp = cd.projectionMatrix * cd.viewMatrix;
+    const Mat4 invV = cd.viewMatrix.Inverse();
+    g.SetMatrix(kMatrixV, cd.viewMatrix);
+    g.SetMatrix(kMatrixP, cd.projectionMatrix);
+    g.SetMatrix(kMatrixVP, vp);
+    g.SetMatrix(kMatrixInvV, invV);
+    g.SetMatrix(kMatrixInvVP, vp.Inverse());
+    cameraPos_ = invV.GetPosition();
+    g.SetVector(kCameraPos, Vec4(cameraPos_, 1));
+    const float t = runtime_.time();
+    g.SetVector(kTime, {t / 20.0f, t, t * 2.0f, t * 3.0f});
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    g.SetVector(kScreenParams, {fw, fh, 1.0f + 1.0f / fw, 1.0f + 1.0f / fh});
+    const Camera* cam = cd.camera;
+    const float n = cam ? cam->nearClipPlane : 0.3f, f = cam ? cam->farClipPlane : 1000.0f;
+    g.SetVector(kProjectionParams, {1.0f, n, f, 1.0f / f});
+    g.SetVector(kAmbientSky, RenderSettings::ambientSkyColor.ToVec4() * RenderSettings::ambientIntensity);
+    g.SetVector(kAmbientEquator,
+                RenderSettings::ambientEquatorColor.ToVec4() * RenderSettings::ambientIntensity);
+    g.SetVector(kAmbientGround,
+                RenderSettings::ambientGroundColor.ToVec4() * RenderSettings::ambientIntensity);
+    const float mode =
+        RenderSettings::fog ? static_cast<float>(static_cast<int>(RenderSettings::fogMode)) : 0.0f;
+    g.SetVector(kFogParams, {mode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
+                             RenderSettings::fogEndDistance});
+    g.SetColor(kFogColor, RenderSettings::fogColor);
+    if (Light* sun = Light::Sun()) {
+        g.SetVector(kLightDir, Vec4(-sun->direction(), 0));
+        const ColorRGBA c = sun->color * sun->intensity;
+        g.SetVector(kLightColor, {c.r, c.g, c.b, 1});
+    } else {
+        g.SetVector(kLightDir, {0, 1, 0, 0});
+        g.SetVector(kLightColor, {0, 0, 0, 1});
+    }
+}
+
+bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* sun) {
+    const PipelineSettings& ps = RenderPipeline::settings();
+    if (!sun || sun->shadows == LightShadows::None || !ps.supportsMainLightShadows || !cd.renderShadows)
+        return false;
+    const int res = std::clamp(ps.mainLightShadowmapResolution, 256, 4096);
+    if (!shadowMap_ || shadowMap_->width() != res || !shadowMap_->IsCreated()) {
+        shadowMap_ = std::make_shared<RenderTexture>(
+            RenderTextureDescriptor{res, res, RenderTextureFormat::Depth, 24});
+        shadowMap_->name = "_MainLightShadowmap";
+        const GLuint tex = shadowMap_->NativeHandle();
+        glTextureParameteri(tex, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTextureParameteri(tex, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    // A sphere around the camera's view up to the shadow distance, snapped to texels so the
+    // shadows do not shimmer as the camera moves.
+    const float shadowFar = std::min(cam.farClipPlane, ps.shadowDistance);
+    const Mat4 invVP = (cd.projectionMatrix * cd.viewMatrix).Inverse();
+    Vec3 corners[8];
+    Vec3 center = Vec3::Zero();
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 c =
+            invVP.MultiplyPoint({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, (i & 4) ? 1.0f : 0.0f});
+        corners[i] = c;
+    }
+    // Cut the far corners back to the shadow distance along each corner ray.
+    const float far = std::max(cam.farClipPlane, 1e-3f);
+    for (int i = 4; i < 8; ++i)
+        corners[i] = corners[i - 4] + (corners[i] - corners[i - 4]) * (shadowFar / far);
+    for (const Vec3& c : corners)
+        center += c;
+    center = center / 8.0f;
+    float radius = 0;
+    for (const Vec3& c : corners)
+        radius = std::max(radius, (c - center).Length());
+    radius = std::ceil(radius);
+    const Quat rot = sun->transform().rotation();
+    const float texel = 2.0f * radius / static_cast<float>(res);
+    Vec3 ls = rot.Inverse() * center;
+    ls.x = std::floor(ls.x / texel) * texel;
+    ls.y = std::floor(ls.y / texel) * texel;
+    center = rot * ls;
+    const float back = radius + 300.0f; // casters behind the sphere (the island's hills) still cast
+    const Mat4 view = Mat4::View(center - sun->direction() * back, rot);
+    const Mat4 proj = Mat4::Ortho(-radius, radius, -radius, radius, 0.0f, back + radius);
+    const Mat4 lightVP = proj * view;
+    Mat4 bias = Mat4::Scale({0.5f, 0.5f, 1.0f});
+    bias = Mat4::Translate({0.5f, 0.5f, 0.0f}) * bias;
+
+    PropertySheet& g = ShaderGlobals::Values();
+    const Mat4 camVP = g.GetMatrix(kMatrixVP);
+    g.SetMatrix(kMatrixVP, lightVP);
+    const Frustum lightFrustum = Frustum::From(lightVP);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMap_->NativeFramebuffer());
+    glViewport(0, 0, res, res);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    const LayerMask mask = cam.cullingMask & sun->cullingMask;
+    std::shared_ptr<Material> fallback;
+    for (Renderer* r : Renderer::all()) {
+        if (!r->isActiveAndEnabled() || r->forceHidden || r->shadowCastingMode == ShadowCastingMode::Off)
+            continue;
+        if (!(mask & (1u << r->gameObject().layer()))) continue;
+        const Mesh* mesh = r->drawMesh();
+        if (!mesh || !lightFrustum.Intersects(r->bounds())) continue;
+        const auto& mats = r->sharedMaterials();
+        const Mat4 m = r->drawMatrix();
+        for (int s = 0; s < mesh->subMeshCount() && s < static_cast<int>(mats.size()); ++s) {
+            if (!mats[static_cast<size_t>(s)]) continue;
+            const Material& mat = *mats[static_cast<size_t>(s)];
+            const int pass = DepthPassFor(mat, fallback);
+            const Material& use = pass >= 0 ? mat : *fallback;
+            Draw({mesh, m, &use, nullptr, s, pass >= 0 ? pass : 0, 0, 0});
+            ++stats.shadowCasters;
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    g.SetMatrix(kMatrixVP, camVP);
+    g.SetMatrix(kWorldToShadow, bias * lightVP);
+    g.SetTexture(kShadowMap, shadowMap_);
+    g.SetVector(kShadowParams, {sun->shadowStrength, 1.0f / static_cast<float>(res), sun->shadowBias, 0});
+    return true;
+}
+
+int ForwardRenderer::DepthPassFor(const Material& m, std::shared_ptr<Material>& fallback) {
+    const int p = m.FindPass("ShadowCaster");
+    if (p >= 0) return p;
+    if (!fallback) {
+        if (!depthMaterial_)
+            depthMaterial_ = std::make_shared<Material>(Builtin("Hidden/Skerrow/ShadowCaster"));
+        fallback = depthMaterial_;
+    }
+    return -1;
+}
+
+void ForwardRenderer::RenderCamera(Camera& cam) {
+    if (depth_ > 2) {
+        Log::Warning("Camera render nested too deeply; skipped");
+        return;
+    }
+    ++depth_;
+    ++stats.cameras;
+    // What a nested render (the mirror camera, a capture) replaces, restored after it.
+    const int savedIndex = rendererIndex_;
+    auto savedPasses = std::move(passes_);
+    const CameraTarget savedTarget = target_;
+    auto savedVisible = std::move(visible_);
+    auto savedQueued = std::move(queued_);
+    const Vec3 savedPos = cameraPos_;
+    const Frustum savedFrustum = frustum_;
+    const LayerMask savedMask = cullingMask_;
+    passes_.clear();
+
+    RenderingData data;
+    CameraData& cd = data.cameraData;
+    cd.camera = &cam;
+    cd.cameraType = cam.cameraType;
+    cd.isPreviewCamera = cam.cameraType == CameraType::Preview;
+    const PipelineCameraData* pd = cam.gameObject().GetComponent<PipelineCameraData>();
+    rendererIndex_ = pd && pd->rendererIndex == 1 ? 1 : 0;
+    cd.rendererIndex = rendererIndex_;
+    cd.renderShadows = pd ? pd->renderShadows : true;
+    cd.viewMatrix = cam.worldToCameraMatrix();
+    cd.projectionMatrix = cam.projectionMatrix();
+    target_ = ResolveCameraTarget(cam, cd);
+    cullingMask_ = cam.cullingMask;
+
+    SetCameraGlobals(cd, target_.w, target_.h);
+    frustum_ = Frustum::From(cd.projectionMatrix * cd.viewMatrix);
+
+    // Culling.
+    visible_.clear();
+    for (Renderer* r : Renderer::all()) {
+        if (!r->isActiveAndEnabled() || r->forceHidden || !r->drawMesh()) continue;
+        if (!(cullingMask_ & (1u << r->gameObject().layer()))) continue;
+        if (!frustum_.Intersects(r->bounds())) continue;
+        visible_.push_back(r);
+    }
+    queued_.clear();
+    for (const auto& q : Graphics::queuedDraws()) {
+        if (q.camera && q.camera != &cam) continue;
+        if (!(cullingMask_ & (1u << q.layer))) continue;
+        if (!frustum_.Intersects(TransformBounds(q.mesh->bounds(), q.matrix))) continue;
+        queued_.push_back(&q);
+    }
+    data.visibleRenderers = visible_;
+    data.sun = Light::Sun();
+
+    // Shadows, then the camera's own target.
+    data.shadowsEnabled = !target_.depthOnly && RenderShadows(cd, cam, data.sun);
+    ShaderGlobals::Keywords().Set(kShadowKeyword, data.shadowsEnabled);
+
+    BindCameraTarget();
+    {
+        const bool depthClear = cam.clearFlags != CameraClearFlags::Nothing;
+        const bool colorClear = !target_.depthOnly && (cam.clearFlags == CameraClearFlags::Skybox ||
+                                                       cam.clearFlags == CameraClearFlags::SolidColor);
+        const ColorRGBA c =
+            cam.clearFlags == CameraClearFlags::Skybox ? RenderSettings::fogColor : cam.backgroundColor;
+        ClearRenderTarget(depthClear, colorClear, c);
+    }
+
+    RenderContext ctx;
+    ctx.sink = this;
+    if (target_.depthOnly) {
+        // A depth capture: opaque geometry's depth only.
+        std::shared_ptr<Material> fallback;
+        for (Renderer* r : visible_) {
+            const Mesh* mesh = r->drawMesh();
+            const auto& mats = r->sharedMaterials();
+            for (int s = 0; s < mesh->subMeshCount() && s < static_cast<int>(mats.size()); ++s) {
+                const auto& mat = mats[static_cast<size_t>(s)];
+                if (!mat || mat->renderQueue() > RenderQueue::GeometryLast) continue;
+                const int pass = DepthPassFor(*mat, fallback);
+                Draw({mesh, r->drawMatrix(), pass >= 0 ? mat.get() : fallback.get(), nullptr, s,
+                      std::max(pass, 0), 0, 0});
+            }
+        }
+    } else {
+        for (const auto& f : RenderPipeline::features(rendererIndex_))
+            if (f && f->isActive) f->AddRenderPasses(*this, data);
+        passes_.push_back(&opaquePass_);
+        passes_.push_back(&skyPass_);
+        passes_.push_back(&transparentPass_);
+        std::stable_sort(passes_.begin(), passes_.end(), [](const RenderPass* a, const RenderPass* b) {
+            return a->renderPassEvent < b->renderPassEvent;
+        });
+        CommandList& cmd = CommandListPool::Get("Configure");
+        for (RenderPass* p : passes_) {
+            p->ResetTarget();
+            cmd.Clear();
+            p->Configure(cmd, cd.cameraTargetDescriptor);
+            cmd.ExecuteOn(*this);
+            if (p->hasTarget())
+                Bind(p->target());
+            else
+                BindCameraTarget();
+            if (p->clears()) ClearRenderTarget(false, true, p->clearColor());
+            p->Execute(ctx, data);
+            BindCameraTarget();
+        }
+        for (RenderPass* p : passes_) {
+            cmd.Clear();
+            p->OnCameraCleanup(cmd);
+            cmd.ExecuteOn(*this);
+        }
+        CommandListPool::Release(cmd);
+    }
+
+    if (target_.intermediate) {
+        // Up to the screen at the camera's viewport.
+        const Rect r = target_.screenRect;
+        glBlitNamedFramebuffer(target_.fbo, gl::ScreenFramebuffer(), 0, 0, target_.w, target_.h,
+                               static_cast<GLint>(r.x), static_cast<GLint>(r.y),
+                               static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
+                               GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        RenderTexture::ReleaseTemporary(target_.intermediate);
+    }
+
+    rendererIndex_ = savedIndex;
+    passes_ = std::move(savedPasses);
+    target_ = savedTarget;
+    visible_ = std::move(savedVisible);
+    queued_ = std::move(savedQueued);
+    cameraPos_ = savedPos;
+    frustum_ = savedFrustum;
+    cullingMask_ = savedMask;
+    currentProgram_ = nullptr;
+    currentMaterial_ = nullptr;
+    --depth_;
+}
+
+void ForwardRenderer::BindCameraTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
+    glViewport(target_.x, target_.y, target_.w, target_.h);
+    glScissor(target_.x, target_.y, target_.w, target_.h);
+}
+
+void ForwardRenderer::Bind(const RenderTargetIdentifier& id) {
+    std::shared_ptr<RenderTexture> rt;
+    switch (id.kind) {
+    case RenderTargetIdentifier::Kind::CameraTarget:
+        BindCameraTarget();
+        return;
+    case RenderTargetIdentifier::Kind::Temporary: {
+        auto it = temps_.find(id.id);
+        if (it == temps_.end()) {
+            Log::Warning("Render target '" + PropertyName(id.id) +
+                         "' was not allocated; drawing to the camera");
+            BindCameraTarget();
+            return;
+        }
+        rt = it->second;
+        break;
+    }
+    case RenderTargetIdentifier::Kind::Texture:
+        rt = id.texture;
+        break;
+    }
+    if (!rt) {
+        BindCameraTarget();
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, rt->NativeFramebuffer());
+    glViewport(0, 0, rt->width(), rt->height());
+    glScissor(0, 0, rt->width(), rt->height());
+}
+
+// ---- [SECTION] drawing ---------------------------------------------------------------------------
+
+gl::Program* ForwardRenderer::ProgramFor(const Material& m, int pass) {
+    const Shader* shader = m.shader().get();
+    if (!shader) return nullptr;
+    const uint64_t key = m.uid() * 64 + static_cast<uint64_t>(pass & 63);
+    Variant& v = variants_[key];
+    const uint64_t mk = m.keywords().version(), gk = ShaderGlobals::Keywords().version();
+    if (v.program && v.shader == shader && v.materialKw == mk && v.globalKw == gk) return v.program;
+    std::vector<std::string> kw = ShaderGlobals::Keywords().enabled();
+    kw.insert(kw.end(), m.keywords().enabled().begin(), m.keywords().enabled().end());
+    v.program = &gl::GetProgram(*shader, pass, kw);
+    v.shader = shader;
+    v.materialKw = mk;
+    v.globalKw = gk;
+    return v.program;
+}
+
+void ForwardRenderer::ApplyState(const ShaderPass& pass, const Material& m) {
+    if (pass.blend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GLBlend(ResolveBlend(pass.src, m)), GLBlend(ResolveBlend(pass.dst, m)));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    glDepthMask(pass.zWrite ? GL_TRUE : GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GLCompare(pass.zTest));
+    const bool cw = !Graphics::invertCulling;
+    glFrontFace(cw ? GL_CW : GL_CCW);
+    if (pass.cull == CullMode::Off)
+        glDisable(GL_CULL_FACE);
+    else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(pass.cull == CullMode::Back ? GL_BACK : GL_FRONT);
+    }
+    const GLboolean c = pass.colorWrite ? GL_TRUE : GL_FALSE;
+    glColorMask(c, c, c, c);
+}
+
+void ForwardRenderer::Draw(const DrawItem& it) {
+    const Shader* shader = it.material->shader().get();
+    if (!shader || it.pass < 0 || static_cast<size_t>(it.pass) >= shader->passes().size()) return;
+    gl::Program* p = ProgramFor(*it.material, it.pass);
+    if (!p || p->failed) return;
+    const GLuint vao = it.mesh->NativeVertexArray();
+    if (!vao || it.submesh < 0 || it.submesh >= it.mesh->subMeshCount()) return;
+    const auto& indices = it.mesh->GetIndices(it.submesh);
+    if (indices.empty()) return;
+    ApplyState(shader->passes()[static_cast<size_t>(it.pass)], *it.material);
+    const bool batch = RenderPipeline::settings().useSRPBatcher;
+    if (p != currentProgram_) {
+        glUseProgram(p->id);
+        ++stats.programs;
+    }
+    // With the batcher on, material values stay bound while consecutive draws share the variant
+    // and the material; only the per-draw values change.
+    if (!batch || p != currentProgram_ || it.material != currentMaterial_ || it.block)
+        gl::BindValues(*p, it.block, it.material, ShaderGlobals::Values());
+    currentProgram_ = p;
+    currentMaterial_ = it.block ? nullptr : it.material;
+    if (p->objectToWorld >= 0)
+        glProgramUniformMatrix4fv(p->id, p->objectToWorld, 1, GL_FALSE, it.matrix.Data());
+    if (p->worldToObject >= 0) {
+        const Mat4 inv = it.matrix.Inverse();
+        glProgramUniformMatrix4fv(p->id, p->worldToObject, 1, GL_FALSE, inv.Data());
+    }
+    glBindVertexArray(vao);
+    const GLenum mode = it.mesh->GetTopology(it.submesh) == MeshTopology::Lines ? GL_LINES : GL_TRIANGLES;
+    glDrawElements(mode, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(it.mesh->IndexOffset(it.submesh)));
+    ++stats.drawCalls;
+    if (mode == GL_TRIANGLES) stats.triangles += static_cast<long long>(indices.size() / 3);
+}
+
+void ForwardRenderer::DrawRenderers(const RenderingData& data, const DrawingSettings& drawing,
+                                    const FilteringSettings& filtering) {
+    (void)data;
+    std::vector<DrawItem> items;
+    auto passOf = [&](const Material& m) {
+        for (const std::string& tag : drawing.passTags)
+            if (int p = m.FindPass(tag); p >= 0) return p;
+        return -1;
+    };
+    auto consider = [&](const Mesh* mesh, const Mat4& matrix, const Material* mat, const PropertySheet* block,
+                        int submesh, int layer, const Vec3& center) {
+        if (!mat || !(filtering.layerMask & (1u << layer))) return;
+        const int q = mat->renderQueue();
+        if (q < filtering.minQueue || q > filtering.maxQueue) return;
+        const int pass = passOf(*mat);
+        if (pass < 0) return;
+        items.push_back({mesh, matrix, mat, block, submesh, pass, q, (center - cameraPos_).SqrLength()});
+    };
+    for (Renderer* r : visible_) {
+        const Mesh* mesh = r->drawMesh();
+        const auto& mats = r->sharedMaterials();
+        const Mat4 m = r->drawMatrix();
+        const Vec3 c = r->bounds().center;
+        const PropertySheet* block = r->HasPropertyBlock() ? &r->propertyBlock() : nullptr;
+        for (int s = 0; s < mesh->subMeshCount() && s < static_cast<int>(mats.size()); ++s)
+            consider(mesh, m, mats[static_cast<size_t>(s)].get(), block, s, r->gameObject().layer(), c);
+    }
+    for (const auto* q : queued_)
+        consider(q->mesh.get(), q->matrix, q->material.get(), q->properties.get(), q->submesh, q->layer,
+                 q->matrix.MultiplyPoint3x4(q->mesh->bounds().center));
+    if (drawing.sorting == SortingCriteria::CommonOpaque) {
+        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.queue != b.queue) return a.queue < b.queue;
+            const uint64_t sa = a.material->shader() ? a.material->shader()->uid() : 0;
+            const uint64_t sb = b.material->shader() ? b.material->shader()->uid() : 0;
+            if (sa != sb) return sa < sb;
+            if (a.material != b.material) return a.material->uid() < b.material->uid();
+            return a.distance < b.distance;
+        });
+    } else {
+        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.queue != b.queue) return a.queue < b.queue;
+            return a.distance > b.distance;
+        });
+    }
+    for (const DrawItem& it : items)
+        Draw(it);
+}
+
+void ForwardRenderer::DrawSky(const RenderingData& data) {
+    const Camera* cam = data.cameraData.camera;
+    if (!cam || cam->clearFlags != CameraClearFlags::Skybox) return;
+    std::shared_ptr<Material> mat = RenderSettings::skybox;
+    if (!mat) {
+        if (!skyMaterial_) skyMaterial_ = std::make_shared<Material>(Builtin("Skerrow/Sky"));
+        mat = skyMaterial_;
+    }
+    if (!mat->shader()) return;
+    gl::Program* p = ProgramFor(*mat, 0);
+    if (!p || p->failed) return;
+    ApplyState(mat->shader()->passes()[0], *mat);
+    glUseProgram(p->id);
+    gl::BindValues(*p, nullptr, mat.get(), ShaderGlobals::Values());
+    currentProgram_ = nullptr;
+    currentMaterial_ = nullptr;
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    ++stats.triangles;
+}
+
+// ---- [SECTION] command sink ----------------------------------------------------------------------
+
+void ForwardRenderer::GetTemporaryRT(PropertyId id, const RenderTextureDescriptor& desc, FilterMode filter) {
+    RenderTextureDescriptor d = desc;
+    d.width = std::max(1, d.width);
+    d.height = std::max(1, d.height);
+    if (auto it = temps_.find(id); it != temps_.end()) RenderTexture::ReleaseTemporary(it->second);
+    auto rt = RenderTexture::GetTemporary(d);
+    rt->SetFilterMode(filter);
+    temps_[id] = rt;
+    ShaderGlobals::Values().SetTexture(id, rt);
+}
+
+void ForwardRenderer::ReleaseTemporaryRT(PropertyId id) {
+    auto it = temps_.find(id);
+    if (it == temps_.end()) return;
+    RenderTexture::ReleaseTemporary(it->second);
+    temps_.erase(it);
+    ShaderGlobals::Values().Remove(id);
+}
+
+void ForwardRenderer::SetRenderTarget(const RenderTargetIdentifier& color) {
+    Bind(color);
+}
+
+void ForwardRenderer::ClearRenderTarget(bool depth, bool color, const ColorRGBA& value) {
+    GLbitfield bits = 0;
+    if (color) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(value.r, value.g, value.b, value.a);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (depth) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (!bits) return;
+    // Only the viewport: a camera with a partial rect must not wipe its neighbours.
+    glEnable(GL_SCISSOR_TEST);
+    glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void ForwardRenderer::DrawMesh(const Mesh& mesh, const Mat4& matrix, const Material& material, int submesh,
+                               int pass, const PropertySheet* block) {
+    Draw({&mesh, matrix, &material, block, submesh, pass, material.renderQueue(), 0});
+}
+
+void ForwardRenderer::Blit(const RenderTargetIdentifier& src, const RenderTargetIdentifier& dst,
+                           const Material* material, int pass) {
+    std::shared_ptr<Texture> source;
+    if (src.kind == RenderTargetIdentifier::Kind::Temporary) {
+        if (auto it = temps_.find(src.id); it != temps_.end()) source = it->second;
+    } else if (src.kind == RenderTargetIdentifier::Kind::Texture) {
+        source = src.texture;
+    }
+    Bind(dst);
+    if (!material) {
+        if (!blitMaterial_) blitMaterial_ = std::make_shared<Material>(Builtin("Hidden/Skerrow/Blit"));
+        material = blitMaterial_.get();
+        pass = 0;
+    }
+    if (!material->shader() || pass < 0 || static_cast<size_t>(pass) >= material->shader()->passes().size())
+        return;
+    gl::Program* p = ProgramFor(*material, pass);
+    if (!p || p->failed) return;
+    MaterialPropertyBlock block;
+    if (source) block.SetTexture(kMainTex, source);
+    ApplyState(material->shader()->passes()[static_cast<size_t>(pass)], *material);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(p->id);
+    gl::BindValues(*p, &block, material, ShaderGlobals::Values());
+    currentProgram_ = nullptr;
+    currentMaterial_ = nullptr;
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    BindCameraTarget();
+}
+
+void ForwardRenderer::BeginSample(ProfilingSampler& s) {
+    samples_[&s] = std::chrono::steady_clock::now();
+}
+
+void ForwardRenderer::EndSample(ProfilingSampler& s) {
+    auto it = samples_.find(&s);
+    if (it == samples_.end()) return;
+    s.lastMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - it->second).count();
+    ++s.samples;
+    samples_.erase(it);
+}
+
+} // namespace Skerrow::detail
+
+namespace Skerrow {
+
+RenderSystem::RenderSystem(Runtime& runtime) {
+    if (!GraphicsDevice::Current())
+        throw DeviceError("RenderSystem needs a graphics device; headless runs do not install one");
+    impl_ = std::make_unique<detail::ForwardRenderer>(runtime);
+}
+
+RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::Render() {
+    if (impl_ && GraphicsDevice::Current()) impl_->RenderFrame();
+}
+
+void RenderSystem::Shutdown() {
+    impl_.reset();
+}
+
+const RenderStats& RenderSystem::lastFrame() const {
+    static const RenderStats none;
+    return impl_ ? impl_->frameStats : none;
+}
+
+} // namespace Skerrow

@@ -1,0 +1,54 @@
+#pragma once
+// platform/render/RenderSystem: the forward render pipeline, as the runtime system that draws every
+// enabled camera in the frame's render step.
+//
+// Install it only where a GraphicsDevice exists (runtime.System<RenderSystem>()); headless runs
+// never do, and everything GL-free keeps working without it.
+//
+// Per frame: beginFrameRendering; then per camera by depth: beginCameraRendering, the camera's
+// render, endCameraRendering. A camera's render: per-camera shader globals, culling by layer and
+// frustum, the sun's shadow map (renderer 0, or when the camera asks for shadows), then the passes
+// by event (features' passes, opaques 250, sky 350, transparents 450), then the copy to the
+// screen when the camera renders at a reduced render scale or dynamic resolution. Renderer 1 (the
+// mirror camera's) draws no shadows unless asked, and runs only its own features.
+//
+// Shader globals every shader may read (declared in content/shaders/Core.glsl): the camera's
+// matrices and position, _Time, _ScreenParams, _ProjectionParams, the sun (_MainLightDirection,
+// _MainLightColor, _MainLightWorldToShadow, _MainLightShadowmap), ambient colours, fog.
+#include <memory>
+
+#include "platform/core/Runtime.h"
+
+namespace Skerrow {
+
+class Camera;
+
+namespace detail {
+class ForwardRenderer;
+}
+
+struct RenderStats {
+    int cameras = 0; // cameras drawn, mirror and capture cameras included
+    int drawCalls = 0;
+    long long triangles = 0;
+    int shadowCasters = 0;
+    int programs = 0; // program switches
+};
+
+class RenderSystem : public RuntimeSystem {
+public:
+    explicit RenderSystem(Runtime& runtime);
+    ~RenderSystem() override;
+
+    /// Draws every enabled camera (the runtime calls it each frame).
+    void Render() override;
+    void Shutdown() override;
+
+    /// Counts of the last rendered frame.
+    const RenderStats& lastFrame() const;
+
+private:
+    std::unique_ptr<detail::ForwardRenderer> impl_;
+};
+
+} // namespace Skerrow

@@ -1,0 +1,81 @@
+#pragma once
+// A small offscreen GL world for render tests: a device, a runtime with the render system, a
+// camera and a sun. Frames are tiny (the CI machine has two cores and runs these under ASan).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/core/Runtime.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/Primitives.h"
+#include "platform/render/Render.h"
+#include "platform/render/RenderPass.h"
+#include "platform/render/RenderSystem.h"
+
+namespace Skerrow::Test {
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+class GLScene : public ::testing::Test {
+protected:
+    static constexpr int kW = 96, kH = 64;
+
+    void SetUp() override {
+        DeviceConfig c;
+        c.offscreen = true;
+        c.width = kW;
+        c.height = kH;
+        c.debug = true;
+        device = GraphicsDevice::Create(c);
+        runtime = std::make_unique<Runtime>();
+        renderer = &runtime->System<RenderSystem>();
+        ShaderGlobals::Reset();
+        RenderSettings::Reset();
+        RenderPipeline::settings() = PipelineSettings{};
+        auto& camGo = runtime->CreateObject("Main Camera");
+        camGo.SetTag("MainCamera");
+        camera = &camGo.AddComponent<Camera>();
+        camGo.transform().SetPosition({0, 1, -5});
+        auto& sunGo = runtime->CreateObject("Sun");
+        sun = &sunGo.AddComponent<Light>();
+        sunGo.transform().SetRotation(Quat::Euler(50, 30, 0));
+    }
+    void TearDown() override {
+        runtime->Quit();
+        runtime.reset();
+        RenderSettings::Reset();
+        device.reset();
+    }
+
+    /// A lit object of `color` with mesh `m` at `pos`.
+    MeshRenderer& Add(std::shared_ptr<Mesh> m, const Vec3& pos, const ColorRGBA& color, int layer = 0,
+                      const char* shader = "Skerrow/Lit") {
+        auto& go = runtime->CreateObject("obj");
+        go.SetLayer(layer);
+        go.transform().SetPosition(pos);
+        auto& r = go.AddComponent<MeshRenderer>();
+        r.mesh = std::move(m);
+        auto mat = std::make_shared<Material>(Shader::Find(shader));
+        mat->SetColor("_Color", color);
+        r.SetSharedMaterial(mat);
+        return r;
+    }
+
+    void Frame() { runtime->Frame(1.0f / 60.0f); }
+    std::vector<uint8_t> Pixels() const { return device->ReadPixels(); }
+    /// x from the left, y from the bottom.
+    static Pixel At(const std::vector<uint8_t>& px, int x, int y, int w = kW) {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+    }
+
+    std::unique_ptr<GraphicsDevice> device;
+    std::unique_ptr<Runtime> runtime;
+    RenderSystem* renderer = nullptr;
+    Camera* camera = nullptr;
+    Light* sun = nullptr;
+};
+
+} // namespace Skerrow::Test
