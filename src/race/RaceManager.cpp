@@ -48,6 +48,22 @@ void RaceManager::BoatFinished(int player) {
 // ---- the race session ---------------------------------------------------------------------------
 
 namespace {
+// The level-loaded listener that LoadGame adds, owned by the runtime whose scene manager holds it,
+// so it can never outlive that scene manager.
+struct SetupListener : RuntimeSystem {
+    explicit SetupListener(Runtime& rt) : scenes(rt.System<SceneManager>()) {}
+    SceneManager& scenes;
+    int token = 0;
+    void Add(std::function<void(Scene&, LoadSceneMode)> fn) {
+        Remove();
+        token = scenes.sceneLoaded.Add(std::move(fn));
+    }
+    void Remove() {
+        if (token) scenes.sceneLoaded.Remove(token);
+        token = 0;
+    }
+};
+
 std::out_of_range BadGameType(RaceManager::GameType g) {
     return std::out_of_range("game type " + std::to_string(static_cast<int32_t>(g)) + " is not a GameType");
 }
@@ -141,15 +157,12 @@ void RaceManager::LoadGame() {
         return;
     }
     if (!AppSettings::LoadScene(RaceData->level, LoadSceneMode::Single)) return;
-    RemoveSetupListener();
-    setupSceneManager_ = &Runtime::Current()->System<SceneManager>();
-    setupToken_ = setupSceneManager_->sceneLoaded.Add(&RaceManager::Setup);
+    Runtime::Current()->System<SetupListener>().Add(&RaceManager::Setup);
 }
 
 void RaceManager::RemoveSetupListener() {
-    if (setupSceneManager_ && setupToken_) setupSceneManager_->sceneLoaded.Remove(setupToken_);
-    setupSceneManager_ = nullptr;
-    setupToken_ = 0;
+    if (Runtime* rt = Runtime::Current())
+        if (SetupListener* l = rt->FindSystem<SetupListener>()) l->Remove();
 }
 
 void RaceManager::Setup(Scene& scene, LoadSceneMode mode) {

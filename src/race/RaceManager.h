@@ -111,8 +111,6 @@ private:
     Routine BeginRace();
     static void EndRace();
     static void RemoveSetupListener();
-    static inline SceneManager* setupSceneManager_ = nullptr;
-    static inline int setupToken_ = 0;
     static inline int resets_ = 0;
 };
 
