@@ -68,42 +68,45 @@ void ClearRaceState() {
 
 } // namespace
 
-HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
-    HeadlessRaceOutcome out;
+bool StartSpectatorRace(Runtime& rt, int laps, bool reversed, int seed, std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
     ClearRaceState();
-    Runtime rt;
     RegisterGameContent(rt);
-    if (cfg.onStart) cfg.onStart(rt);
-    if (!rt.System<Managers>().CreateAll()) {
-        out.failure = "the application settings could not be created";
-        return out;
-    }
+    if (!rt.System<Managers>().CreateAll()) return fail("the application settings could not be created");
     SceneManager& sm = rt.System<SceneManager>();
-    if (!sm.LoadSceneNow(0)) {
-        out.failure = "the menu scene could not be loaded";
-        return out;
-    }
+    if (!sm.LoadSceneNow(0)) return fail("the menu scene could not be loaded");
 
     // What the menu does for a spectator race.
     RaceManager::SetGameType(RaceManager::GameType::Spectator);
     RaceManager::SetLevel(0);
-    RaceManager::RaceData->laps = cfg.laps;
-    RaceManager::RaceData->reversed = cfg.reversed;
-    out.results.level = RaceManager::RaceData->level;
+    RaceManager::RaceData->laps = laps;
+    RaceManager::RaceData->reversed = reversed;
+    // The roster draws reseed the generator from the clock; the race's own draws start from the seed.
+    Random::InitState(seed);
+    const std::string level = RaceManager::RaceData->level;
+    if (sm.GetBuildIndexByName(level) < 0) return fail("the level '" + level + "' is not in the build list");
+    RaceManager::LoadGame();
+    return true;
+}
+
+HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
+    HeadlessRaceOutcome out;
     out.results.laps = cfg.laps;
     out.results.reversed = cfg.reversed;
     out.results.seed = cfg.seed;
-    // The roster draws reseed the generator from the clock; the race's own draws start from the seed.
-    Random::InitState(cfg.seed);
-
-    GameObject& watcherObject = rt.CreateObject("[Race Watcher]", &rt.persistentScene());
-    RaceWatcher& watcher = watcherObject.AddComponent<RaceWatcher>();
-
-    if (sm.GetBuildIndexByName(out.results.level) < 0) {
-        out.failure = "the level '" + out.results.level + "' is not in the build list";
+    Runtime rt;
+    if (cfg.onStart) cfg.onStart(rt);
+    // In the persistent scene before the race is set up, so it sees the first frame of the race.
+    RaceWatcher& watcher =
+        rt.CreateObject("[Race Watcher]", &rt.persistentScene()).AddComponent<RaceWatcher>();
+    if (!StartSpectatorRace(rt, cfg.laps, cfg.reversed, cfg.seed, &out.failure)) {
+        ClearRaceState();
         return out;
     }
-    RaceManager::LoadGame();
+    out.results.level = RaceManager::RaceData->level;
 
     const float limit = cfg.timeLimit > 0 ? cfg.timeLimit : 60.0f + 600.0f * static_cast<float>(cfg.laps);
     std::vector<bool> announced;

@@ -27,7 +27,7 @@ struct HeadlessRaceConfig {
     float stuckAfter = 20;
     /// Called once per boat as soon as it has spawned (tests attach a course follower here).
     std::function<void(GameObject& boat, int rosterIndex)> onBoatSpawned;
-    /// Called once before the first frame, with the runtime set up (tests add systems here).
+    /// Called once with the fresh runtime, before the game is set up in it (tests add systems here).
     std::function<void(Runtime&)> onStart;
 };
 
@@ -41,5 +41,11 @@ struct HeadlessRaceOutcome {
 };
 
 HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& config);
+
+/// Sets a spectator race up in `rt` as the menu would and starts loading the level: registers the
+/// game's scenes and templates, creates the managers, loads the menu, describes the race and calls
+/// RaceManager::LoadGame. The caller runs the frames (with or without rendering). False with the
+/// reason in `error` when the race cannot be set up.
+bool StartSpectatorRace(Runtime& rt, int laps, bool reversed, int seed, std::string* error);
 
 } // namespace Skerrow::App
