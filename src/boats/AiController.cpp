@@ -41,7 +41,8 @@ void AiController::Subscribe() {
 
 void AiController::StartPathTimer() {
     CancelInvoke(kPathTimer);
-    InvokeRepeating(kPathTimer, [this] { CalculatePath(); }, 1.0f, 1.0f);
+    InvokeRepeating(
+        kPathTimer, [this] { CalculatePath(); }, 1.0f, 1.0f);
 }
 
 void AiController::StartRace(bool) {
@@ -84,7 +85,8 @@ void AiController::LateUpdate() {
     if (NavPath && NavPath->status == Nav::PathStatus::Invalid) CalculatePath();
 
     if (_pathPoint && _curPoint < static_cast<int>(_pathPoint->size()) && _foundPath) {
-        if (Vec3::Distance(transform().position(), (*_pathPoint)[static_cast<size_t>(_curPoint)]) < kCornerReached) {
+        if (Vec3::Distance(transform().position(), (*_pathPoint)[static_cast<size_t>(_curPoint)]) <
+            kCornerReached) {
             ++_curPoint;
             if (_curPoint >= static_cast<int>(_pathPoint->size()))
                 if (WaypointGroup* track = WaypointGroup::Instance()) AssignWp(track->GetWaypoint(CurWp));

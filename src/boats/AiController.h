@@ -51,8 +51,8 @@ private:
     int _curPoint = 0;                           // corner being steered at
     bool _foundPath = false;
     float _idleTime = 0;
-    bool _started = false;    // Start has run
-    bool _racing = false;     // StartRace has run
+    bool _started = false; // Start has run
+    bool _racing = false;  // StartRace has run
     Event<bool>::Token _raceToken = 0;
 };
 

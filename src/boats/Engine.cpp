@@ -54,7 +54,9 @@ void Engine::Turn(float modifier) {
     if (_yHeight > kDryLimit) {
         t = Math::Clamp(modifier, -1.0f, 1.0f);
         // Yaw towards the turn, and lean into it with half that roll.
-        if (RB) RB->AddRelativeTorque(Vec3(0, steeringTorque, -0.5f * steeringTorque) * t, ForceMode::Acceleration);
+        if (RB)
+            RB->AddRelativeTorque(Vec3(0, steeringTorque, -0.5f * steeringTorque) * t,
+                                  ForceMode::Acceleration);
     }
     // The motor swings opposite to the bow: full right lock shows -60 degrees. The spring gets the
     // length of the physics step, so the swing runs at up to its 10 degrees per second.

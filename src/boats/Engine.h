@@ -20,13 +20,13 @@ class Rigidbody;
 
 class Engine : public Component {
 public:
-    Rigidbody* RB = nullptr; // the boat's body; the boat fills it in when it is created
-    float VelocityMag = 0;   // squared speed of RB, m²/s², refreshed each physics step
+    Rigidbody* RB = nullptr;                   // the boat's body; the boat fills it in when it is created
+    float VelocityMag = 0;                     // squared speed of RB, m²/s², refreshed each physics step
     Audio::AudioSource* engineSound = nullptr; // the motor's drone
     Audio::AudioSource* waterSound = nullptr;  // the wash along the hull
-    float steeringTorque = 5; // turning strength, rad/s² of yaw at full lock
-    float horsePower = 18;    // thrust at full throttle, m/s²
-    Vec3 enginePosition{};    // the propeller point in the motor object's local space
+    float steeringTorque = 5;                  // turning strength, rad/s² of yaw at full lock
+    float horsePower = 18;                     // thrust at full throttle, m/s²
+    Vec3 enginePosition{};                     // the propeller point in the motor object's local space
 
     /// Throttle for this physics step, 0..1 (clamped); there is no reverse.
     void Accelerate(float modifier);
@@ -46,10 +46,10 @@ public:
     void OnDisable() override;
 
 private:
-    Jobs::NativeArray<Vec3> _point;   // world position of the propeller point
-    std::array<Vec3, 1> _heights{};   // sampled surface displacement there
-    std::array<Vec3, 1> _normals{};   // sampled surface normal
-    int _guid = 0;                    // this component's key in the wave sampler
+    Jobs::NativeArray<Vec3> _point; // world position of the propeller point
+    std::array<Vec3, 1> _heights{}; // sampled surface displacement there
+    std::array<Vec3, 1> _normals{}; // sampled surface normal
+    int _guid = 0;                  // this component's key in the wave sampler
     float _yHeight = 0;
     float _turnVel = 0;      // rate state of the steering-angle smoothing, degrees per second
     float _currentAngle = 0; // degrees

@@ -1,0 +1,46 @@
+#pragma once
+// HullShape: the geometry of a procedural powerboat hull. One description gives the render mesh
+// (a V-bottomed hull with a pointed bow, a flat transom, a deck and a windscreen), the outboard
+// motor's mesh and the boxes that stand in for the hull in the physics and the voxel buoyancy.
+//
+// Axes: the boat's origin is at deck level amidships; +z is the bow, +y up, +x starboard.
+// Vertex colours tell the boat shader which livery colour a face takes: red = the primary colour
+// ("_Color1"), green = the trim colour ("_Color2"), blue = neither (the fixed colour, white deck,
+// dark glass and rubber); the shader multiplies the chosen colour by the vertex colour's alpha as
+// a shade.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/Math.h"
+#include "platform/render/Mesh.h"
+
+namespace Skerrow {
+
+struct HullShape {
+    std::string name = "Hull";
+    float length = 4.6f;    // overall, metres
+    float beam = 1.9f;      // widest, metres
+    float depth = 0.75f;    // deck edge to keel amidships, metres
+    float deadrise = 0.28f; // how far the keel sits below the chines, metres
+    float bowRise = 0.25f;  // sheer rise at the bow, metres
+    float stemRake = 0.35f; // share of the length over which the bow narrows to its point
+    float screen = 0.45f;   // windscreen height, metres (0: none)
+
+    /// A box collider (centre and full size in the boat's axes).
+    struct Box {
+        Vec3 center;
+        Vec3 size;
+    };
+    /// Boxes that fill the hull below the deck: full-beam aft, narrowing toward the bow.
+    std::vector<Box> ColliderBoxes() const;
+    /// The hull's render mesh (one sub-mesh, livery masks in the vertex colours).
+    std::shared_ptr<Mesh> BuildMesh() const;
+    /// The outboard motor's mesh, origin at its clamp on the transom; the leg hangs down to the
+    /// propeller `legLength` below.
+    static std::shared_ptr<Mesh> BuildOutboardMesh(float legLength);
+    /// Where the transom's top edge is (the motor's clamp), in the boat's axes.
+    Vec3 TransomTop() const { return {0, 0, -0.5f * length}; }
+};
+
+} // namespace Skerrow
