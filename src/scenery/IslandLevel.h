@@ -1,0 +1,42 @@
+#pragma once
+// IslandLevel: the scenery of the Island level that is made rather than authored. The terrain
+// (the island's land and the sea bed round it, one height-field collider on the "SeaBed" layer
+// with its render mesh) and the navigation mesh of the sea that the computer boats plan on (the
+// water inside the course's bounds and a margin, less the land and shallows, with a clearance
+// that keeps hulls off the rocks).
+//
+// The level's scene builder calls Build once; the objects belong to that scene and go with it.
+#include <vector>
+
+#include "platform/core/Runtime.h"
+#include "platform/math/Math.h"
+#include "platform/nav/NavMesh.h"
+#include "scenery/IslandTerrain.h"
+
+namespace Skerrow::IslandLevel {
+
+struct Options {
+    IslandTerrainSettings terrain;
+    /// Points the boats must reach (the course's waypoints); the sea area spans them plus margin.
+    std::vector<Vec3> coursePoints;
+    float seaMargin = 120;   // metres of sea beyond the course on every side
+    float boatClearance = 6; // metres kept between a planned path and the shallows
+    float minDepth = 1.2f;   // water shallower than this counts as land for planning, metres
+    bool renderMesh = true;  // false: collider and navigation only (headless benchmarks)
+    int renderStep = 2;      // terrain mesh detail: every n-th height sample
+};
+
+struct Objects {
+    GameObject* terrain = nullptr;    // height-field collider (+ mesh renderer), layer SeaBed
+    GameObject* navigation = nullptr; // the NavMeshSurface
+};
+
+/// Creates the terrain and navigation objects in `scene`.
+Objects Build(Runtime& rt, Scene& scene, const Options& options);
+
+/// The sea area the navigation mesh covers for these options and that terrain.
+Nav::SeaArea SeaAreaFor(const Options& options, const IslandTerrain& terrain);
+/// The terrain as the navigation mesh's land.
+Nav::HeightGrid LandOf(const IslandTerrain& terrain);
+
+} // namespace Skerrow::IslandLevel
