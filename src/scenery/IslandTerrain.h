@@ -14,16 +14,16 @@
 namespace Skerrow {
 
 struct IslandTerrainSettings {
-    uint32_t seed = 20240611;     // shape of the coast and hills
+    uint32_t seed = 7;            // shape of the coast and hills
     Vec2 centre{0, 0};            // island centre, world xz
     float extent = 1024;          // side of the square grid, metres, centred on the island
     float spacing = 2;            // metres between height samples
-    float radius = 140;           // mean shoreline radius, metres
+    float radius = 135;           // mean shoreline radius, metres
     float coastVariation = 0.14f; // shoreline wobble as a share of the radius
     float peakHeight = 34;        // metres above the sea
     float shelfDepth = 2.5f;      // depth of the shallow water next to the shore, metres
     float seaBedDepth = 32;       // depth of the open sea, metres
-    float dropOff = 110;          // metres from the shore to the deep sea bed
+    float dropOff = 100;          // metres from the shore to the deep sea bed
 };
 
 /// A render mesh of the terrain: positions, normals and vertex colours, triangles by index.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "boats/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Physics.h"
@@ -19,6 +20,7 @@ using namespace Skerrow;
 struct World {
     Runtime rt;
     World() {
+        Log::SetQuiet(true);
         WaterSystem::GerstnerWavesJobs::ResetForTests();
         WaterSystem::GerstnerWavesJobs::Init({});
         rt.SetFixedDeltaTime(0.02f);
