@@ -30,7 +30,7 @@ void Engine::OnEnable() {
 }
 
 void Engine::FixedUpdate() {
-    VelocityMag = RB ? RB->velocity().SqrLength() : 0.0f;
+    if (RB) VelocityMag = RB->velocity().SqrLength(); // without a body there is nothing to measure
     if (engineSound) engineSound->pitch = std::max(VelocityMag * 0.01f, 0.3f);
     _point[0] = transform().TransformPoint(enginePosition);
     WaterSystem::GerstnerWavesJobs::UpdateSamplePoints(_point, _guid);

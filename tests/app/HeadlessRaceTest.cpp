@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/HeadlessRace.h"
+#include "boats/AiController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -118,6 +119,11 @@ TEST(HeadlessRace, BoatsThatCannotDriveAreReportedNotWaitedFor) {
     PinnedClock clock;
     HeadlessRaceConfig c;
     c.laps = 1;
+    // Boats without drivers: nothing opens their throttles.
+    c.onBoatSpawned = [](GameObject& boat, int) {
+        ASSERT_NE(boat.GetComponent<AiController>(), nullptr);
+        boat.GetComponent<AiController>()->SetEnabled(false);
+    };
     const HeadlessRaceOutcome out = RunHeadlessRace(c);
     EXPECT_FALSE(out.finished);
     EXPECT_NE(out.failure.find("cannot drive"), std::string::npos) << out.failure;

@@ -86,7 +86,7 @@ TEST(BoatSetup, FollowCameraWidensWithSpeed) {
     s.boat->engine = &engine;
     // (squared speed, settled field of view)
     for (auto [speed2, fov] : {std::pair{0.0f, 80.0f}, {100.0f, 90.0f}, {200.0f, 100.0f}, {900.0f, 100.0f}}) {
-        engine.VelocityMag = speed2;
+        s.rb->SetVelocity({0, 0, std::sqrt(speed2)}); // the engine measures it every physics step
         for (int i = 0; i < 300; ++i)
             s.rt.Frame(1.0f / 60);
         EXPECT_NEAR(s.boat->cam->fieldOfView, fov, 0.01f) << speed2;
