@@ -17,3 +17,4 @@
 #include "platform/input/InputControlPath.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/OnScreenControl.h"
+#include "platform/input/SdlVirtualGamepad.h"

@@ -774,8 +774,7 @@ void InputActionMap::AddBinding(InputBinding b) {
     if (enabled()) throw InputAssetError("map \"" + name_ + "\": cannot add bindings while enabled");
     detail::ParsedBinding parsed;
     const int index = static_cast<int>(bindings_.size());
-    const std::string where =
-        "binding " + std::to_string(index) + (b.path.empty() ? "" : " \"" + b.path + "\"");
+    const std::string where = "binding " + std::to_string(index);
     try {
         if (b.isComposite && b.isPartOfComposite)
             throw InputAssetError("cannot be both a composite and a part");
@@ -1123,7 +1122,7 @@ void MapState::RunTimers(double t) {
         for (size_t i = 0; i < sources[si].interactions.size(); ++i) {
             if (gen != generation) return;
             Interaction& it = *sources[si].interactions[i];
-            if (it.timeoutAt < 0 || it.timeoutAt > t + 1e-6) continue;
+            if (it.timeoutAt < 0 || it.timeoutAt > t + 1e-4) continue; // the input clock is a float
             it.timeoutAt = -1;
             InputAction& a = *map->actions_[static_cast<size_t>(sources[si].action)];
             if (a.enabled()) RunInteraction(a, static_cast<int>(si), static_cast<int>(i), true);

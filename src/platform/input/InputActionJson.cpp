@@ -69,15 +69,15 @@ void ReadMap(InputActionAsset& asset, const Json& jm, const Where& at) {
     if (const Json* actions = Array(jm, "actions", w)) {
         for (size_t i = 0; i < actions->size(); ++i) {
             const Json& ja = (*actions)[i];
-            Where wa = w.Then("actions[" + std::to_string(i) + "]");
+            const Where wa = w.Then("actions[" + std::to_string(i) + "]");
             if (!ja.is_object()) wa.Fail("must be an object");
             const std::string an = String(ja, "name", wa, true);
             if (an.empty()) wa.Fail("\"name\" is empty");
-            wa = wa.Then("\"" + an + "\"");
+            const InputActionType type = ActionType(String(ja, "type", wa), wa.Then("\"" + an + "\""));
             try {
-                map->AddAction(an, ActionType(String(ja, "type", wa), wa), String(ja, "id", wa),
-                               String(ja, "expectedControlType", wa), String(ja, "processors", wa),
-                               String(ja, "interactions", wa), Bool(ja, "initialStateCheck", wa));
+                map->AddAction(an, type, String(ja, "id", wa), String(ja, "expectedControlType", wa),
+                               String(ja, "processors", wa), String(ja, "interactions", wa),
+                               Bool(ja, "initialStateCheck", wa));
             } catch (const InputAssetError& e) {
                 wa.Fail(e.what());
             }
@@ -102,7 +102,12 @@ void ReadMap(InputActionAsset& asset, const Json& jm, const Where& at) {
             try {
                 map->AddBinding(std::move(b));
             } catch (const InputAssetError& e) {
-                wb.Fail(e.what());
+                std::string why = e.what();
+                // The location already names the binding.
+                if (const std::string prefix = "binding " + std::to_string(i) + ": ";
+                    why.rfind(prefix, 0) == 0)
+                    why = why.substr(prefix.size());
+                wb.Fail(why);
             }
         }
     }

@@ -441,7 +441,9 @@ std::unique_ptr<InputDevice> InputDevice::CreateTouchscreen(InputSystem& s, std:
         return t;
     };
     InputControl& primary = addTouch("primaryTouch");
-    primary.AddAlias("touch");
+    // The touch in progress: the primary touch while its finger is down, all zeros otherwise, so
+    // that what a finger drives stops when it lifts. primaryTouch keeps the last touch's state.
+    addTouch("touch");
     d->AddMirror("position", *primary.Child("position")).AddUsage("Point");
     d->AddMirror("delta", *primary.Child("delta"));
     d->AddMirror("press", *primary.Child("press"));

@@ -10,9 +10,9 @@
 // Layouts: "Keyboard", "Mouse", "Touchscreen", "Gamepad" (a controller's specific layout, such as
 // "SwitchProControllerHID", comes first in its layout chain). Control layouts: "Button", "Key"
 // (a Button), "Axis", "Integer", "Vector2", "Stick" and "Dpad" (both Vector2s), "Touch".
-// Names compare without regard to case; aliases ("a" for buttonSouth, "touch" for primaryTouch)
-// match like names. Keys are named by their position on a US keyboard; their display name is the
-// character the current keyboard layout gives them, which is what "#(r)" matches.
+// Names compare without regard to case; aliases ("a" for buttonSouth) match like names. Keys are named by
+// their position on a US keyboard; their display name is the character the current keyboard layout gives
+// them, which is what "#(r)" matches.
 //
 // Screen positions (mouse, touches) are pixels from the bottom-left corner of the window, y up.
 #include <cmath>

@@ -613,7 +613,10 @@ void InputSystem::HandleFinger(FingerAction action, long long fingerId, Vec2 pos
         if (primary) primaryFinger_ = fingerId;
         std::vector<std::pair<InputControl*, InputValue>> w;
         touchWrites(*ts.Child("touch" + std::to_string(slot)), w, f, kPhaseBegan, true, Vec2());
-        if (primary) touchWrites(*ts.Child("primaryTouch"), w, f, kPhaseBegan, true, Vec2());
+        if (primary) {
+            touchWrites(*ts.Child("primaryTouch"), w, f, kPhaseBegan, true, Vec2());
+            touchWrites(*ts.Child("touch"), w, f, kPhaseBegan, true, Vec2());
+        }
         Touch tc;
         tc.fingerId = slot;
         tc.position = tc.startPosition = pos;
@@ -634,8 +637,10 @@ void InputSystem::HandleFinger(FingerAction action, long long fingerId, Vec2 pos
         const FingerState f = *it;
         std::vector<std::pair<InputControl*, InputValue>> w;
         touchWrites(*ts.Child("touch" + std::to_string(f.slot)), w, f, kPhaseMoved, true, delta);
-        if (fingerId == primaryFinger_)
+        if (fingerId == primaryFinger_) {
             touchWrites(*ts.Child("primaryTouch"), w, f, kPhaseMoved, true, delta);
+            touchWrites(*ts.Child("touch"), w, f, kPhaseMoved, true, delta);
+        }
         if (Touch* tc = legacy(f.slot)) {
             tc->deltaPosition += delta;
             tc->position = pos;
@@ -670,6 +675,9 @@ void InputSystem::HandleFinger(FingerAction action, long long fingerId, Vec2 pos
             InputControl& primary = *ts.Child("primaryTouch");
             touchWrites(primary, w, f, kPhaseEnded, false, delta);
             w.push_back({primary.Child("tap"), InputValue(tap ? 1.0f : 0.0f)});
+            // The touch in progress goes back to rest.
+            for (const auto& c : ts.Child("touch")->children())
+                w.push_back({c.get(), c->valueDims() == 2 ? InputValue(Vec2()) : InputValue(0.0f)});
             primaryFinger_ = -1;
         }
         if (Touch* tc = legacy(f.slot)) {

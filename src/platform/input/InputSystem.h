@@ -15,9 +15,11 @@
 //   gamepad   SDL's controller mapping: A/B/X/Y by position -> buttonSouth/East/West/North,
 //             back -> select, start, shoulders, stick presses, triggers 0..1, sticks -1..1 with
 //             y up, d-pad -> dpad
-//   touch     fingers -> touch0..9 and primaryTouch (the first finger of a run of touches);
-//             positions in pixels from the bottom-left; tapCount is the number of quick taps in
-//             the current run while the finger is down and 0 once it lifts
+//   touch     fingers -> touch0..9 and primaryTouch (the first finger down when none was);
+//             "touch" is the primary touch while its finger is down and all zeros after it
+//             lifts, while primaryTouch keeps its last position; positions in pixels from the
+//             bottom-left; tapCount is the number of quick taps in the current run while the
+//             finger is down and 0 once it lifts
 //   tilt      an accelerometer, if SDL finds one: Touchscreen/tilt = (-ax, ay) / g, clamped to
 //             -1..1 (x > 0 with the right edge tipped down, y > 0 with the top edge raised)
 //
