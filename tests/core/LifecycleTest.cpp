@@ -127,3 +127,27 @@ TEST(Transform, HierarchyKeepsWorldPoseWhenReparented) {
     EXPECT_NEAR(b.transform().position().x, 0, 1e-4);
     EXPECT_NEAR(b.transform().position().z, 5, 1e-4); // moved with its parent
 }
+
+namespace {
+struct Thrower : Component {
+    bool inStart = false;
+    explicit Thrower(bool start) : inStart(start) {}
+    void Start() override {
+        if (inStart) throw std::runtime_error("bad start");
+    }
+    void Update() override { throw std::runtime_error("bad update"); }
+};
+} // namespace
+
+TEST(Lifecycle, AComponentErrorIsLoggedAndTheFrameGoesOn) {
+    Runtime rt;
+    Log::Clear();
+    rt.CreateObject("broken").AddComponent<Thrower>(true);
+    rt.CreateObject("flaky").AddComponent<Thrower>(false);
+    auto& fine = rt.CreateObject("fine").AddComponent<OnlyUpdate>();
+    EXPECT_NO_THROW(rt.Frame(0.016f));
+    EXPECT_NO_THROW(rt.Frame(0.016f));
+    EXPECT_EQ(fine.updates, 2);
+    EXPECT_TRUE(Log::Contains("error in a component of 'broken': bad start"));
+    EXPECT_TRUE(Log::Contains("error in a component of 'flaky': bad update"));
+}

@@ -54,6 +54,7 @@ TEST(Scenes, SingleReplacesAdditiveAddsAndLoadedIsRaisedAfterObjectsExist) {
     EXPECT_NE(rt.Find("islandThing"), nullptr);
     EXPECT_NE(rt.Find("keeper"), nullptr);
     EXPECT_EQ(rt.activeScene().name(), "level_Island");
+    ASSERT_EQ(rt.loadedScenes().size(), 1u); // no empty stand-in scene left behind
     EXPECT_EQ(loaded, (std::vector<std::string>{"menu", "extra", "level_Island"}));
 }
 

@@ -186,10 +186,25 @@ void Runtime::Register(Component* c) {
     components_.push_back(c);
 }
 
+namespace {
+// One component's error must not take the whole game down: it is logged with the object's name
+// and the frame goes on with the next component.
+template <class F>
+void Guarded(Component* c, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Error("error in a component of '" + c->gameObject().name() + "': " + e.what());
+    } catch (...) {
+        Log::Error("unknown error in a component of '" + c->gameObject().name() + "'");
+    }
+}
+} // namespace
+
 void Runtime::EnsureStarted(Component* c) {
     if (c->started_ || !c->isActiveAndEnabled()) return;
     c->started_ = true;
-    c->Start();
+    Guarded(c, [c] { c->Start(); });
 }
 
 template <class F>
@@ -200,7 +215,7 @@ void Runtime::ForEachComponent(Component::Skip entry, F&& f) {
         if (!c || c->destroyed_ || !c->Overrides(entry) || !c->isActiveAndEnabled()) continue;
         EnsureStarted(c);
         if (c->destroyed_ || !c->isActiveAndEnabled()) continue;
-        f(c);
+        Guarded(c, [&] { f(c); });
     }
 }
 

@@ -62,6 +62,9 @@ Scene* SceneManager::DoLoad(int index, LoadSceneMode mode) {
     Scene& scene = rt_.CreateScene(build_[index].name, index);
     Scene& previous = rt_.activeScene();
     rt_.SetActiveScene(scene);
+    if (mode == LoadSceneMode::Single) // drop the empty stand-in left when the old scene went
+        for (Scene* s : rt_.loadedScenes())
+            if (s != &scene && s->buildIndex() < 0 && s->GetRootGameObjects().empty()) rt_.UnloadSceneNow(*s);
     if (build_[index].build) build_[index].build(scene);
     if (mode == LoadSceneMode::Additive) rt_.SetActiveScene(previous);
     sceneLoaded.Raise(scene, mode);
