@@ -113,12 +113,17 @@ private:
     Mat4 view_, projection_;
 };
 
+/// A per-camera choice that can defer to the pipeline settings.
+enum class CameraOverride { UsePipelineSettings, Off, On };
+
 /// The render pipeline's per-camera data; a camera without one uses these defaults.
 class PipelineCameraData : public Component {
 public:
     bool renderShadows = true;
-    bool requiresDepthTexture = false;
-    bool requiresColorTexture = false;
+    /// "_CameraDepthTexture" after the opaques (the caustics and the sea read it).
+    CameraOverride requiresDepthTexture = CameraOverride::UsePipelineSettings;
+    /// Kept for the record: the opaque colour copy is not made (the sea blends instead).
+    CameraOverride requiresColorTexture = CameraOverride::UsePipelineSettings;
     /// Which renderer of the pipeline draws the camera: -1 the default (0), 1 the light mirror one.
     int rendererIndex = -1;
 };

@@ -66,8 +66,8 @@ struct PipelineSettings {
     int msaaSampleCount = 1; // targets are single-sampled; kept for the record
     bool supportsMainLightShadows = true;
     int mainLightShadowmapResolution = 2048;
-    float shadowDistance = 120.0f; // metres from the camera the sun shadow covers
-    bool supportsCameraDepthTexture = false;
+    float shadowDistance = 120.0f;          // metres from the camera the sun shadow covers
+    bool supportsCameraDepthTexture = true; // the caustics and the sea read the scene depth
     bool supportsCameraOpaqueTexture = false;
     int rendererCount = 2; // 0: the full forward renderer, 1: the light mirror renderer
 };

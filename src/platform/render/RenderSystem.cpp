@@ -135,6 +135,7 @@ const PropertyId kAmbientGround = PropertyToID("_AmbientGround");
 const PropertyId kFogParams = PropertyToID("_FogParams");
 const PropertyId kFogColor = PropertyToID("_FogColor");
 const PropertyId kMainTex = PropertyToID("_MainTex");
+const PropertyId kCameraDepth = PropertyToID("_CameraDepthTexture");
 constexpr const char* kShadowKeyword = "_MAIN_LIGHT_SHADOWS";
 
 struct CameraTarget {
@@ -159,7 +160,7 @@ struct DrawItem {
 // The renderer's own passes.
 class BuiltinPass : public RenderPass {
 public:
-    enum Kind { Opaque, Sky, Transparent };
+    enum Kind { Opaque, Sky, Transparent, CopyDepth };
     BuiltinPass(Kind k, int event) : kind(k) { renderPassEvent = event; }
     void Execute(RenderContext& context, RenderingData& data) override;
     Kind kind;
@@ -205,6 +206,7 @@ public:
                        const FilteringSettings& filtering) override;
 
     void DrawSky(const RenderingData& data);
+    void CopyDepth();
 
 private:
     void RenderCamera(Camera& cam);
@@ -248,6 +250,9 @@ private:
     BuiltinPass opaquePass_{BuiltinPass::Opaque, RenderPassEvent::BeforeRenderingOpaques};
     BuiltinPass skyPass_{BuiltinPass::Sky, RenderPassEvent::BeforeRenderingSkybox};
     BuiltinPass transparentPass_{BuiltinPass::Transparent, RenderPassEvent::BeforeRenderingTransparents};
+    BuiltinPass copyDepthPass_{BuiltinPass::CopyDepth, RenderPassEvent::AfterRenderingOpaques};
+    std::shared_ptr<RenderTexture> depthCopy_;
+    bool wantsDepth_ = false;
 
     friend class BuiltinPassAccess;
 };
@@ -265,6 +270,9 @@ void BuiltinPass::Execute(RenderContext& context, RenderingData& data) {
     }
     case Sky:
         r->DrawSky(data);
+        break;
+    case CopyDepth:
+        r->CopyDepth();
         break;
     case Transparent: {
         FilteringSettings f = FilteringSettings::Transparent();
@@ -352,7 +360,8 @@ CameraTarget ForwardRenderer::ResolveCameraTarget(Camera& cam, CameraData& cd) {
     const int h = std::max(1, static_cast<int>(static_cast<float>(fullH) * sy));
     cd.renderScale = sx;
     cd.cameraTargetDescriptor = {w, h, RenderTextureFormat::Default, 24};
-    if (w == fullW && h == fullH) {
+    // The scene depth is copied from a target of our own (the screen's depth format may differ).
+    if (w == fullW && h == fullH && !wantsDepth_) {
         t.fbo = gl::ScreenFramebuffer();
         t.x = static_cast<int>(pr.x);
         t.y = static_cast<int>(pr.y);
@@ -520,6 +529,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     const Vec3 savedPos = cameraPos_;
     const Frustum savedFrustum = frustum_;
     const LayerMask savedMask = cullingMask_;
+    const bool savedDepth = wantsDepth_;
     passes_.clear();
 
     RenderingData data;
@@ -531,6 +541,12 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     rendererIndex_ = pd && pd->rendererIndex == 1 ? 1 : 0;
     cd.rendererIndex = rendererIndex_;
     cd.renderShadows = pd ? pd->renderShadows : true;
+    {
+        const CameraOverride o = pd ? pd->requiresDepthTexture : CameraOverride::UsePipelineSettings;
+        wantsDepth_ =
+            o == CameraOverride::On || (o == CameraOverride::UsePipelineSettings && rendererIndex_ == 0 &&
+                                        RenderPipeline::settings().supportsCameraDepthTexture);
+    }
     cd.viewMatrix = cam.worldToCameraMatrix();
     cd.projectionMatrix = cam.projectionMatrix();
     target_ = ResolveCameraTarget(cam, cd);
@@ -588,6 +604,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
             }
         }
     } else {
+        if (wantsDepth_ && !target_.depthOnly) passes_.push_back(&copyDepthPass_);
         for (const auto& f : RenderPipeline::features(rendererIndex_))
             if (f && f->isActive) f->AddRenderPasses(*this, data);
         passes_.push_back(&opaquePass_);
@@ -636,6 +653,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     cameraPos_ = savedPos;
     frustum_ = savedFrustum;
     cullingMask_ = savedMask;
+    wantsDepth_ = savedDepth;
     currentProgram_ = nullptr;
     currentMaterial_ = nullptr;
     --depth_;
@@ -821,6 +839,22 @@ void ForwardRenderer::DrawSky(const RenderingData& data) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     ++stats.triangles;
+}
+
+void ForwardRenderer::CopyDepth() {
+    // Only from a target whose depth is a texture of ours (cameras that want depth get one).
+    GLuint srcFbo = target_.fbo;
+    if (srcFbo == gl::ScreenFramebuffer()) return;
+    if (!depthCopy_ || depthCopy_->width() != target_.w || depthCopy_->height() != target_.h) {
+        depthCopy_ = std::make_shared<RenderTexture>(
+            RenderTextureDescriptor{target_.w, target_.h, RenderTextureFormat::Depth, 24});
+        depthCopy_->name = "_CameraDepthTexture";
+        depthCopy_->SetFilterMode(FilterMode::Point);
+    }
+    glBlitNamedFramebuffer(srcFbo, depthCopy_->NativeFramebuffer(), target_.x, target_.y,
+                           target_.x + target_.w, target_.y + target_.h, 0, 0, target_.w, target_.h,
+                           GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    ShaderGlobals::Values().SetTexture(kCameraDepth, depthCopy_);
 }
 
 // ---- [SECTION] command sink ----------------------------------------------------------------------

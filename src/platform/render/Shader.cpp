@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/scene/Resources.h"
 
 namespace Skerrow {
 

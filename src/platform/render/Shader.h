@@ -84,7 +84,7 @@ public:
     static std::shared_ptr<Shader> Find(std::string_view name);
     /// Parses a shader from text (tests, generated shaders). Throws ShaderError.
     static std::shared_ptr<Shader> FromSource(std::string_view text, std::string fileLabel = "<memory>");
-    /// The folder Find reads (content/shaders, or $SKERROW_CONTENT_DIR/shaders).
+    /// The folder Find reads: shaders/ of the content folder (see platform/scene/Resources).
     static std::string Directory();
 
     const std::string& name() const { return name_; }
