@@ -1,14 +1,20 @@
 #pragma once
-// The planar reflection of the sea: a mirror camera rendered into "_PlanarReflectionTexture".
+// The planar reflection of the sea: before every camera renders, a hidden mirror camera renders
+// the scene reflected in the water plane, with an oblique near plane on the water, into a texture
+// the sea shader samples as "_PlanarReflectionTexture".
 //
-// This header holds the settings record the water data assets carry and the component's state;
-// the mirror rendering itself belongs to the renderer (it subscribes to the begin-camera event
-// while enabled). Water adds this component next to itself, hands it the settings asset's record
-// and enables it only for planar reflections.
+// Water adds this component next to itself, hands it the settings asset's record and enables it
+// only for planar reflections. The mirror camera uses the pipeline's light renderer (index 1) and
+// renders with fog off, the finest level of detail skipped, half the level-of-detail bias and, by
+// default, no shadows.
 #include <cstdint>
 #include <memory>
 
+#include "platform/core/Event.h"
 #include "platform/core/Object.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderPipeline.h"
+#include "platform/render/Texture.h"
 
 namespace WaterSystem {
 
@@ -24,12 +30,64 @@ public:
         bool m_Shadows = false;                   // whether the reflection render draws shadows
     };
 
+    /// The global render switches a reflection render changes, captured when constructed.
+    struct PlanarReflectionSettingData {
+        bool _fog;
+        int _maxLod;
+        float _lodBias;
+        PlanarReflectionSettingData();
+        /// Mirrored culling, no fog, level of detail 1 and up, half the bias.
+        void Set() const;
+        void Restore() const;
+    };
+
+    PlanarReflections();
+    ~PlanarReflections() override;
+
     /// The settings read on every reflection render: a record of its own until the water controller
     /// shares its settings asset's record (the pointer keeps that asset alive).
     std::shared_ptr<PlanarReflectionSettings> m_settings = std::make_shared<PlanarReflectionSettings>();
     /// Defines the mirror plane (its position and up vector) when set; else the plane is y = 0.
     Skerrow::GameObject* target = nullptr;
     float m_planeOffset = 0; // metres the plane is raised when target is set
+
+    /// Raised just before each reflection render, with the mirror camera.
+    static Skerrow::Event<Skerrow::RenderContext&, Skerrow::Camera&> BeginPlanarReflections;
+
+    /// The begin-camera handler: renders the reflection for `camera`.
+    void ExecutePlanarReflections(Skerrow::RenderContext& context, Skerrow::Camera& camera);
+
+    // ---- the steps, public for tests ----
+    static float GetScaleValue(ResolutionMulltiplier m);
+    float GetScaleValue() const { return GetScaleValue(m_settings->m_ResolutionMultiplier); }
+    /// Texture size: trunc(pixel size x scale x multiplier), in 32-bit floats in that order.
+    static void ReflectionResolution(const Skerrow::Camera& cam, float scale, float multiplier, int& width,
+                                     int& height);
+    static Skerrow::Mat4 CalculateReflectionMatrix(const Skerrow::Vec4& plane);
+    Skerrow::Vec4 CameraSpacePlane(const Skerrow::Camera& cam, const Skerrow::Vec3& pos,
+                                   const Skerrow::Vec3& normal, float sideSign) const;
+    void UpdateReflectionCamera(Skerrow::Camera& realCamera);
+    void UpdateCamera(const Skerrow::Camera& src, Skerrow::Camera* dest) const;
+    void PlanarReflectionTexture(const Skerrow::Camera& cam);
+    void Cleanup();
+
+    /// The shared mirror camera (null until the first reflection render).
+    static Skerrow::Camera* reflectionCamera();
+    const std::shared_ptr<Skerrow::RenderTexture>& reflectionTexture() const { return _reflectionTexture; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    Skerrow::Camera* CreateMirrorObjects();
+
+    static Skerrow::Camera* _reflectionCamera;
+    static Skerrow::InstanceId _reflectionCameraId;
+    std::shared_ptr<Skerrow::RenderTexture> _reflectionTexture;
+    int _planarReflectionTextureId;
+    Skerrow::Event<Skerrow::RenderContext&, Skerrow::Camera&>::Token _token = 0;
 };
 
 } // namespace WaterSystem

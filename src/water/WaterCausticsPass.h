@@ -1,0 +1,33 @@
+#pragma once
+// The caustics pass: a 1000 m square on y = 0 under the camera, drawn with the caustics material,
+// which lights (or darkens) the sea bed with the caustic texture projected along the sun.
+#include <memory>
+#include <string>
+
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/RenderPass.h"
+
+namespace WaterSystem {
+
+class WaterCausticsPass : public Skerrow::RenderPass {
+public:
+    const std::string k_RenderWaterCausticsTag = "Render Water Caustics";
+    Skerrow::ProfilingSampler m_WaterCaustics_Profile{"Render Water Caustics"};
+    std::shared_ptr<Skerrow::Material> WaterCausticMaterial;
+
+    /// The square of side `size` in the plane y = 0, four vertices, triangles (0, 2, 1), (2, 3, 1).
+    static std::shared_ptr<Skerrow::Mesh> GenerateCausticsMesh(float size);
+    /// The sun's local-to-world matrix, or a rotation by (-45, 45, 0) without a sun.
+    static Skerrow::Mat4 LightMatrix();
+    /// Where the square goes for a camera: under it, on y = 0.
+    static Skerrow::Mat4 QuadMatrix(const Skerrow::Camera& camera);
+    static const std::shared_ptr<Skerrow::Mesh>& mesh() { return m_mesh; }
+
+    void Execute(Skerrow::RenderContext& context, Skerrow::RenderingData& renderingData) override;
+
+private:
+    static std::shared_ptr<Skerrow::Mesh> m_mesh;
+};
+
+} // namespace WaterSystem
