@@ -43,7 +43,8 @@ TEST(WaterData, IslandAssetsLoadCleanly) {
     EXPECT_TRUE(Skerrow::Log::Entries().empty()) << Skerrow::Log::Entries().front().text;
     EXPECT_EQ(surface->randomSeed, 3234);
     EXPECT_EQ(surface->_basicWaveSettings.direction, 45.0f);
-    EXPECT_EQ(surface->_basicWaveSettings.wavelength, 5.0f);
+    EXPECT_EQ(surface->_basicWaveSettings.amplitude, 0.8f);
+    EXPECT_EQ(surface->_basicWaveSettings.wavelength, 16.0f);
     EXPECT_NE(surface->_absorptionRamp.Evaluate(1).b, 1.0f); // a real ramp, not the white default
     EXPECT_EQ(settings->refType, ReflectionType::PlanarReflection);
     EXPECT_EQ(settings->planarSettings.m_ReflectLayers, ~0u);
