@@ -112,3 +112,18 @@ float ValueNoise(vec2 p) {
     vec2 u = f * f * (3.0 - 2.0 * f);
     return mix(mix(Hash12(i), Hash12(i + vec2(1, 0)), u.x), mix(Hash12(i + vec2(0, 1)), Hash12(i + vec2(1, 1)), u.x), u.y);
 }
+
+// The clear sky along a direction, linear (the sky pass and reflections without a planar map).
+vec3 SkyGradient(vec3 d) {
+    float h = d.y;
+    vec3 zenith = Linear(vec3(0.22, 0.50, 0.86));
+    vec3 horizon = Linear(vec3(0.72, 0.86, 0.96));
+    vec3 below = Linear(vec3(0.40, 0.58, 0.70));
+    return h >= 0.0 ? mix(horizon, zenith, pow(h, 0.45)) : mix(horizon, below, clamp(-h * 4.0, 0.0, 1.0));
+}
+
+// View-space distance of a depth-buffer value of a perspective camera.
+float LinearEyeDepth(float d) {
+    float n = _ProjectionParams.y, f = _ProjectionParams.z;
+    return n * f / (f - d * (f - n));
+}

@@ -25,11 +25,7 @@ out vec4 o_Color;
 void main() {
     vec3 d = normalize(v_Dir);
     vec3 l = normalize(_MainLightDirection.xyz);
-    float h = d.y;
-    vec3 zenith = Linear(vec3(0.22, 0.50, 0.86));
-    vec3 horizon = Linear(vec3(0.72, 0.86, 0.96));
-    vec3 below = Linear(vec3(0.40, 0.58, 0.70));
-    vec3 sky = h >= 0.0 ? mix(horizon, zenith, pow(h, 0.45)) : mix(horizon, below, clamp(-h * 4.0, 0.0, 1.0));
+    vec3 sky = SkyGradient(d);
     float mu = max(dot(d, l), 0.0);
     vec3 sunColor = Linear(_MainLightColor.rgb);
     sky += sunColor * (pow(mu, 8.0) * 0.25 + pow(mu, 64.0) * 0.35);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/HeadlessRace.h"
+#include "app/Screenshot.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -82,6 +83,7 @@ int RunHeadlessRaceCommand(const Options& o) {
 int Run(const Options& o) {
     if (!o.courseLength.empty()) return PrintCourseLength(o.courseLength);
     if (!o.clock.empty() && !PinClock(o.clock)) return 2;
+    if (!o.screenshot.empty()) return RunScreenshot(o);
     if (o.headless) {
         return RunHeadlessRaceCommand(o);
     }

@@ -1,12 +1,17 @@
 #include "water/Water.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ShaderGlobals.h"
+#include "platform/scene/Resources.h"
 #include "water/GerstnerWavesJobs.h"
+#include "water/WaterContent.h"
 
 namespace WaterSystem {
 
@@ -14,6 +19,26 @@ using Data::ReflectionType;
 using Data::Wave;
 
 Water* Water::_instance = nullptr;
+
+namespace {
+using Skerrow::PropertyToID;
+// Shader property ids, resolved once.
+const int CameraRoll = PropertyToID("_CameraRoll");
+const int InvViewProjection = PropertyToID("_InvViewProjection");
+const int WaterDepthMap = PropertyToID("_WaterDepthMap");
+const int FoamMap = PropertyToID("_FoamMap");
+const int SurfaceMap = PropertyToID("_SurfaceMap");
+const int WaveHeight = PropertyToID("_WaveHeight");
+const int MaxWaveHeight = PropertyToID("_MaxWaveHeight");
+const int MaxDepth = PropertyToID("_MaxDepth");
+const int WaveCount = PropertyToID("_WaveCount");
+const int CubemapTexture = PropertyToID("_CubemapTexture");
+const int WaveDataBuffer = PropertyToID("_WaveDataBuffer");
+const int WaveData = PropertyToID("waveData");
+const int AbsorptionScatteringRamp = PropertyToID("_AbsorptionScatteringRamp");
+const int DepthCamZParams = PropertyToID("_MirethWater_DepthCamParams");
+constexpr int kSeaBedLayer = 10;
+} // namespace
 
 Water::~Water() {
     if (_instance == this) _instance = nullptr;
@@ -36,6 +61,14 @@ void Water::OnEnable() {
         Skerrow::Log::Warning("Water \"" + gameObject().name() +
                               "\" has no settings data; using the defaults");
         settingsData = std::make_shared<Data::WaterSettingsData>();
+    }
+    if (!resources) {
+        if (Skerrow::Runtime* rt = Skerrow::Runtime::Current()) {
+            auto& store = rt->System<Skerrow::Resources>();
+            WaterResources::Register(store);
+            resources = store.Load<WaterResources>("WaterResources");
+        }
+        if (!resources) resources = WaterResources::Default();
     }
     try {
         Init();
@@ -62,12 +95,19 @@ void Water::OnApplicationQuit() {
 
 void Water::Init() {
     SetWaves();
+    GenerateColorRamp();
+    if (bakedDepthTex) Skerrow::ShaderGlobals::Values().SetTexture(WaterDepthMap, bakedDepthTex);
     _planarReflections = gameObject().GetComponent<PlanarReflections>();
     if (!_planarReflections) _planarReflections = &gameObject().AddComponent<PlanarReflections>();
     // Shared, not copied: the reflection reads the asset's record on every render.
     _planarReflections->m_settings = std::shared_ptr<PlanarReflections::PlanarReflectionSettings>(
         settingsData, &settingsData->planarSettings);
     _planarReflections->SetEnabled(settingsData->refType == ReflectionType::PlanarReflection);
+    Invoke(
+        "CaptureDepthMap", [this] { CaptureDepthMap(); }, 1.0f);
+    if (!_cameraToken)
+        _cameraToken = Skerrow::RenderPipeline::beginCameraRendering.Add(
+            [this](Skerrow::RenderContext& ctx, Skerrow::Camera& cam) { BeginCameraRendering(ctx, cam); });
 }
 
 void Water::SetupWaves(bool custom) {
@@ -107,15 +147,50 @@ void Water::SetWaves() {
     _maxWaveHeight = _waves.empty() ? 0.0f : sum / static_cast<float>(_waves.size());
     _waveHeight = transform().position().y;
 
+    Skerrow::PropertySheet& globals = Skerrow::ShaderGlobals::Values();
+    Skerrow::KeywordSet& keywords = Skerrow::ShaderGlobals::Keywords();
+    if (resources) {
+        globals.SetTexture(FoamMap, resources->defaultFoamMap);
+        globals.SetTexture(SurfaceMap, resources->defaultSurfaceMap);
+    }
+    globals.SetFloat(WaveHeight, _waveHeight);
+    globals.SetFloat(MaxWaveHeight, _maxWaveHeight);
+    globals.SetFloat(MaxDepth, surfaceData->_waterMaxVisibility);
+
     switch (settingsData->refType) {
     case ReflectionType::Cubemap:
+        keywords.Enable("_REFLECTION_CUBEMAP");
+        keywords.Disable("_REFLECTION_PROBES");
+        keywords.Disable("_REFLECTION_PLANARREFLECTION");
+        globals.SetTexture(CubemapTexture, WaterContent::SkyCubemap(settingsData->cubemapRefType));
+        break;
     case ReflectionType::ReflectionProbe:
+        keywords.Disable("_REFLECTION_CUBEMAP");
+        keywords.Enable("_REFLECTION_PROBES");
+        keywords.Disable("_REFLECTION_PLANARREFLECTION");
+        break;
     case ReflectionType::PlanarReflection:
+        keywords.Disable("_REFLECTION_CUBEMAP");
+        keywords.Disable("_REFLECTION_PROBES");
+        keywords.Enable("_REFLECTION_PLANARREFLECTION");
         break;
     default:
         throw std::out_of_range("Water: reflection type " +
                                 std::to_string(static_cast<int>(settingsData->refType)) +
                                 " is not one of Cubemap, ReflectionProbe, PlanarReflection");
+    }
+    globals.SetInt(WaveCount, static_cast<int>(_waves.size()));
+
+    if (_useComputeBuffer) {
+        keywords.Enable("USE_STRUCTURED_BUFFER");
+        if (_waveBuffer) _waveBuffer->Release();
+        _waveBuffer = std::make_shared<Skerrow::ComputeBuffer>(kMaxWaves, static_cast<int>(sizeof(Wave)));
+        _waveBuffer->SetData(_waves);
+        globals.SetBuffer(WaveDataBuffer, _waveBuffer);
+    } else {
+        keywords.Disable("USE_STRUCTURED_BUFFER");
+        const auto data = GetWaveData();
+        globals.SetVectorArray(WaveData, data);
     }
 
     if (!GerstnerWavesJobs::Initialized) GerstnerWavesJobs::Init();
@@ -131,6 +206,130 @@ std::array<Skerrow::Vec4, 2 * Water::kMaxWaves> Water::GetWaveData() const {
     return data;
 }
 
-void Water::Cleanup() {}
+void Water::Cleanup() {
+    if (_cameraToken) {
+        Skerrow::RenderPipeline::beginCameraRendering.Remove(_cameraToken);
+        _cameraToken = 0;
+    }
+    CancelInvoke("CaptureDepthMap");
+    if (_depthCam) {
+        _depthCam->targetTexture.reset();
+        SafeDestroy(_depthCam->gameObject());
+        _depthCam = nullptr;
+    }
+    if (_depthTex) {
+        _depthTex->Release();
+        _depthTex.reset();
+    }
+    if (_waveBuffer) {
+        _waveBuffer->Release();
+        _waveBuffer.reset();
+    }
+}
+
+void Water::GenerateColorRamp() {
+    using Skerrow::ColorRGBA;
+    if (!_rampTexture) {
+        _rampTexture = std::make_shared<Skerrow::Texture2D>(128, 4, Skerrow::TextureFormat::RGBA32, false);
+        _rampTexture->SetWrapMode(Skerrow::TextureWrapMode::Clamp);
+        _rampTexture->name = "AbsorptionScatteringRamp";
+    }
+    std::vector<ColorRGBA> cols(512);
+    const auto& foam = surfaceData->_foamSettings;
+    const auto* ramp = resources ? resources->defaultFoamRamp.get() : nullptr;
+    for (int i = 0; i < 128; ++i) {
+        const float t = static_cast<float>(i) / 128.0f;
+        cols[static_cast<size_t>(i)] = surfaceData->_absorptionRamp.Evaluate(t);
+        cols[static_cast<size_t>(i) + 128] = surfaceData->_scatterRamp.Evaluate(t);
+        ColorRGBA f{0, 0, 0, 0};
+        switch (foam.foamType) {
+        case 0:
+            if (ramp) f = ramp->GetPixelBilinear(t, 0.5f);
+            break;
+        case 1:
+            if (ramp) f = ramp->GetPixelBilinear(foam.basicFoam.Evaluate(t), 0.5f);
+            break;
+        case 2:
+            f = ColorRGBA::Black();
+            break;
+        default:
+            break;
+        }
+        cols[static_cast<size_t>(i) + 256] = f;
+    }
+    _rampTexture->SetPixels(cols);
+    _rampTexture->Apply();
+    Skerrow::ShaderGlobals::Values().SetTexture(AbsorptionScatteringRamp, _rampTexture);
+}
+
+void Water::CaptureDepthMap() {
+    using namespace Skerrow;
+    if (!_depthCam) {
+        GameObject& go = gameObject().runtime().CreateObject("depthCamera");
+        _depthCam = &go.AddComponent<Camera>();
+    }
+    GameObject& camGo = _depthCam->gameObject();
+    auto* data = camGo.GetComponent<PipelineCameraData>();
+    if (!data) data = &camGo.AddComponent<PipelineCameraData>();
+    data->renderShadows = false;
+    data->requiresDepthTexture = CameraOverride::Off;
+    data->requiresColorTexture = CameraOverride::Off;
+
+    camGo.transform().SetPosition({0, transform().position().y + 4, 0});
+    camGo.transform().SetUp(Vec3::Forward());
+    _depthCam->SetEnabled(true);
+    _depthCam->orthographic = true;
+    _depthCam->orthographicSize = 250;
+    _depthCam->nearClipPlane = 0.01f;
+    _depthCam->farClipPlane = surfaceData->_waterMaxVisibility + 4;
+    _depthCam->allowHDR = false;
+    _depthCam->allowMSAA = false;
+    _depthCam->cullingMask = 1u << kSeaBedLayer;
+
+    if (!_depthTex) {
+        _depthTex = std::make_shared<RenderTexture>(
+            RenderTextureDescriptor{1024, 1024, RenderTextureFormat::Depth, 24});
+        _depthTex->SetWrapMode(TextureWrapMode::Clamp);
+        _depthTex->name = "WaterDepthMap";
+    }
+    _depthCam->targetTexture = _depthTex;
+    _depthCam->Render();
+    ShaderGlobals::Values().SetTexture(WaterDepthMap, _depthTex);
+    ShaderGlobals::Values().SetVector(DepthCamZParams, {camGo.transform().position().y, 250, 0, 0});
+    _depthCam->SetEnabled(false);
+    _depthCam->targetTexture.reset();
+}
+
+Skerrow::Vec3 Water::SeaPosition(const Skerrow::Vec3& waterPosition, const Skerrow::Vec3& lookPoint) {
+    constexpr float step = 6.25f;
+    return waterPosition + Skerrow::Vec3(step * std::trunc(lookPoint.x / step), -0.25f,
+                                         step * std::trunc(lookPoint.z / step));
+}
+
+void Water::BeginCameraRendering(Skerrow::RenderContext&, Skerrow::Camera& camera) {
+    using namespace Skerrow;
+    if (camera.cameraType == CameraType::Preview) return;
+    PropertySheet& globals = ShaderGlobals::Values();
+    globals.SetFloat(CameraRoll, camera.transform().localEulerAngles().z);
+    globals.SetMatrix(InvViewProjection,
+                      (camera.projectionMatrix() * camera.worldToCameraMatrix()).Inverse());
+    if (!resources || !resources->defaultSeaMaterial) return;
+    const Vec3 look = camera.transform().TransformPoint({0, 0, 10});
+    const Mat4 m =
+        Mat4::TRS(SeaPosition(transform().position(), look), Quat::Identity(), transform().localScale());
+    for (const auto& mesh : resources->defaultWaterMeshes)
+        Graphics::DrawMesh(mesh, m, resources->defaultSeaMaterial, gameObject().layer(), &camera, 0, nullptr,
+                           ShadowCastingMode::Off, true);
+}
+
+void Water::FragWaveNormals(bool toggle) {
+    auto* r = gameObject().GetComponent<Skerrow::Renderer>();
+    if (!r || !r->sharedMaterial()) return;
+    r->sharedMaterial()->SetKeyword("GERSTNER_WAVES", toggle);
+}
+
+void Water::SafeDestroy(Skerrow::GameObject& go) {
+    if (Skerrow::Runtime* rt = Skerrow::Runtime::Current()) rt->Destroy(go);
+}
 
 } // namespace WaterSystem

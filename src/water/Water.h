@@ -15,7 +15,12 @@
 
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ComputeBuffer.h"
+#include "platform/render/RenderPipeline.h"
+#include "platform/render/Texture.h"
 #include "water/PlanarReflections.h"
+#include "water/WaterResources.h"
 #include "water/data/WaterSettingsData.h"
 #include "water/data/WaterSurfaceData.h"
 #include "water/data/Wave.h"
@@ -39,6 +44,10 @@ public:
     bool computeOverride = false; // forces the vector-array path
     std::shared_ptr<Data::WaterSettingsData> settingsData;
     std::shared_ptr<Data::WaterSurfaceData> surfaceData;
+    /// The default assets; when none is given the built-in "WaterResources" is used.
+    std::shared_ptr<WaterResources> resources;
+    /// A pre-made sea-bed depth map, published until the capture replaces it.
+    std::shared_ptr<Skerrow::Texture> bakedDepthTex;
 
     /// The current wave set.
     std::span<const Data::Wave> Waves() const { return _waves; }
@@ -61,6 +70,25 @@ public:
     /// Undoes the set-up (unsubscribes, releases what Init created); the reflection component stays.
     void Cleanup();
 
+    // ---- drawing ----
+    /// The 128 x 4 colour ramp: absorption, scattering and foam rows, published to the shaders.
+    void GenerateColorRamp();
+    /// Renders the sea bed (layer 10) from above into the 1024 x 1024 depth map "_WaterDepthMap".
+    void CaptureDepthMap();
+    /// Before each camera: camera values for the shaders, then the sea meshes around the look point.
+    void BeginCameraRendering(Skerrow::RenderContext& context, Skerrow::Camera& camera);
+    /// Per-pixel wave normals ("GERSTNER_WAVES" on the water object's renderer's shared material).
+    void FragWaveNormals(bool toggle);
+    /// Destroys the object at the end of the frame.
+    static void SafeDestroy(Skerrow::GameObject& go);
+    /// Where the sea meshes go for a look point: 6.25 m steps (toward zero), 0.25 m below the water.
+    static Skerrow::Vec3 SeaPosition(const Skerrow::Vec3& waterPosition, const Skerrow::Vec3& lookPoint);
+
+    const std::shared_ptr<Skerrow::Texture2D>& rampTexture() const { return _rampTexture; }
+    const std::shared_ptr<Skerrow::RenderTexture>& depthTexture() const { return _depthTex; }
+    Skerrow::Camera* depthCamera() const { return _depthCam; }
+    const std::shared_ptr<Skerrow::ComputeBuffer>& waveBuffer() const { return _waveBuffer; }
+
 protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -75,6 +103,11 @@ private:
     std::vector<Data::Wave> _waves;
     float _maxWaveHeight = 0;
     float _waveHeight = 0;
+    std::shared_ptr<Skerrow::RenderTexture> _depthTex;
+    Skerrow::Camera* _depthCam = nullptr;
+    std::shared_ptr<Skerrow::Texture2D> _rampTexture;
+    std::shared_ptr<Skerrow::ComputeBuffer> _waveBuffer;
+    int _cameraToken = 0;
 };
 
 } // namespace WaterSystem

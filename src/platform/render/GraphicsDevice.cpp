@@ -381,7 +381,7 @@ void SetSampler(GLuint tex, FilterMode filter, TextureWrapMode wrap, bool hasMip
 namespace {
 struct Defaults {
     uint64_t generation = 0;
-    GLuint tex[4] = {0, 0, 0, 0};
+    GLuint tex[5] = {0, 0, 0, 0, 0};
     GLuint cube = 0, shadow = 0, ssbo = 0;
 };
 Defaults g_defaults;
@@ -395,12 +395,15 @@ void RefreshDefaults() {
 
 GLuint DefaultTexture2D(int kind) {
     RefreshDefaults();
-    if (kind < 0 || kind > 3) kind = 0;
+    if (kind < 0 || kind > 4) kind = 0;
     GLuint& t = g_defaults.tex[kind];
     if (!t) {
-        // 0 white, 1 black, 2 flat normal (0.5, 0.5, 1), 3 grey
-        static const uint8_t colors[4][4] = {
-            {255, 255, 255, 255}, {0, 0, 0, 0}, {128, 128, 255, 255}, {128, 128, 128, 255}};
+        // 0 white, 1 black, 2 flat normal (0.5, 0.5, 1), 3 grey, 4 neutral (0, 0.5, 0.5, 0.5)
+        static const uint8_t colors[5][4] = {{255, 255, 255, 255},
+                                             {0, 0, 0, 0},
+                                             {128, 128, 255, 255},
+                                             {128, 128, 128, 255},
+                                             {0, 128, 128, 128}};
         glCreateTextures(GL_TEXTURE_2D, 1, &t);
         glTextureStorage2D(t, 1, GL_RGBA8, 1, 1);
         glTextureSubImage2D(t, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, colors[kind]);

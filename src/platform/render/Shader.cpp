@@ -225,7 +225,7 @@ std::shared_ptr<Shader> Shader::FromSource(std::string_view text, std::string fi
         } else if (d == "texture") {
             need(2);
             static const std::map<std::string, int> kinds = {
-                {"white", 0}, {"black", 1}, {"bump", 2}, {"grey", 3}};
+                {"white", 0}, {"black", 1}, {"bump", 2}, {"grey", 3}, {"neutral", 4}};
             auto it = kinds.find(w[2]);
             if (it == kinds.end()) parser.Fail(fileLabel, line, "unknown texture default '" + w[2] + "'");
             sh->textureDefaults_.emplace_back(PropertyToID(w[1]), it->second);

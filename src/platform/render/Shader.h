@@ -8,7 +8,8 @@
 //   //! shader Skerrow/Water            the name Shader::Find looks up
 //   //! queue Transparent               Background, Geometry, AlphaTest, Transparent, Overlay or a number
 //   //! keywords _A _B                  keywords this shader reacts to (others do not make variants)
-//   //! texture _BumpMap bump            what an unset sampler reads: white (default), black, bump, grey
+//   //! texture _BumpMap bump            what an unset sampler reads: white (default), black, bump, grey,
+//                                      neutral (0, 0.5, 0.5, 0.5)
 //   ... GLSL shared by every pass and stage ...
 //   //! pass Forward                    starts a pass with this tag
 //   //! blend SrcAlpha OneMinusSrcAlpha  or  //! blend [_SrcBlend] [_DstBlend]  (by material value)
@@ -95,7 +96,7 @@ public:
     int FindPass(std::string_view tag) const;
     /// Keywords that select variants of this shader (others are ignored when compiling).
     const std::vector<std::string>& keywords() const { return keywords_; }
-    /// What an unset sampler of this name reads: 0 white, 1 black, 2 flat normal, 3 grey.
+    /// What an unset sampler of this name reads: 0 white, 1 black, 2 flat normal, 3 grey, 4 neutral.
     int TextureDefault(PropertyId id) const;
 
     /// Internal: source file names by the source-string numbers used in #line markers.

@@ -369,6 +369,18 @@ bool RenderTexture::WritePNG(const std::string& path) const {
     return ok != 0;
 }
 
+bool WriteRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        Log::Error("Cannot write '" + path + "': no pixels");
+        return false;
+    }
+    stbi_flip_vertically_on_write(1);
+    const int ok = stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4);
+    if (!ok) Log::Error("Cannot write '" + path + "'");
+    return ok != 0;
+}
+
 // ---- temporary pool ---------------------------------------------------------------------------------
 
 namespace {

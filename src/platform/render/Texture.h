@@ -201,4 +201,7 @@ private:
     mutable uint32_t fbo_ = 0;
 };
 
+/// Writes RGBA8 pixels given bottom row first (as GL reads them) as a PNG, top row first.
+bool WriteRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
 } // namespace Skerrow

@@ -1,0 +1,56 @@
+//! shader Skerrow/Terrain
+// The island and its sea bed: sand at the water's edge and under it, grass above, rock on steep
+// slopes, with noise so that nothing looks tiled. A mesh with vertex colours gives its own ground
+// colours; the shader then only adds the noise and the rock on steep slopes.
+//! keywords _MAIN_LIGHT_SHADOWS
+#include "Core.glsl"
+uniform vec4 _Color = vec4(1.0);
+uniform float _SandHeight = 1.8;  // metres above the water where grass begins
+uniform float _WaterLevel = 0.0;
+//! pass Forward
+#ifdef VERTEX
+out vec3 v_World;
+out vec3 v_Normal;
+out vec4 v_Color;
+void main() {
+    v_World = ObjectToWorldPos(a_Position);
+    v_Normal = ObjectToWorldNormal(a_Normal);
+    v_Color = a_Color;
+    gl_Position = _MatrixVP * vec4(v_World, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 v_World;
+in vec3 v_Normal;
+in vec4 v_Color;
+out vec4 o_Color;
+void main() {
+    vec3 n = normalize(v_Normal);
+    vec2 p = v_World.xz;
+    float noise = ValueNoise(p * 0.35) * 0.6 + ValueNoise(p * 1.7) * 0.4;
+    float h = v_World.y - _WaterLevel;
+    vec3 wetSand = vec3(0.62, 0.55, 0.40);
+    vec3 sand = vec3(0.90, 0.82, 0.62);
+    vec3 grass = mix(vec3(0.30, 0.52, 0.18), vec3(0.45, 0.60, 0.22), noise);
+    vec3 rock = mix(vec3(0.46, 0.43, 0.38), vec3(0.58, 0.55, 0.50), noise);
+    vec3 bed = mix(vec3(0.80, 0.74, 0.56), vec3(0.62, 0.60, 0.48), smoothstep(-2.0, -20.0, h));
+    float edge = _SandHeight + (noise - 0.5) * 0.8;
+    vec3 albedo = h < -0.2 ? bed : mix(wetSand, sand, smoothstep(-0.2, 0.4, h));
+    albedo = mix(albedo, grass, smoothstep(edge - 0.3, edge + 0.3, h));
+    float steep = 1.0 - smoothstep(0.62, 0.8, n.y);
+    albedo = mix(albedo, rock, steep * step(0.3, h));
+    if (!all(greaterThan(v_Color.rgb, vec3(0.99)))) albedo = mix(v_Color.rgb, rock, steep * step(0.3, h) * 0.5);
+    albedo *= 0.9 + 0.2 * noise;
+    albedo *= _Color.rgb;
+    vec3 c = LightSurface(albedo, n, v_World, 0.1, 0.05);
+    o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), 1.0);
+}
+#endif
+//! pass ShadowCaster
+//! colormask 0
+#ifdef VERTEX
+void main() { gl_Position = _MatrixVP * vec4(ObjectToWorldPos(a_Position), 1.0); }
+#endif
+#ifdef FRAGMENT
+void main() {}
+#endif

@@ -1,0 +1,187 @@
+//! shader Skerrow/Water
+//! queue Transparent
+//! keywords USE_STRUCTURED_BUFFER _REFLECTION_CUBEMAP _REFLECTION_PROBES _REFLECTION_PLANARREFLECTION GERSTNER_WAVES _MAIN_LIGHT_SHADOWS
+//! texture _SurfaceMap bump
+//! texture _FoamMap black
+//! texture _WaterFXMap neutral
+//! texture _PlanarReflectionTexture grey
+//! texture _WaterDepthMap white
+//! texture _CameraDepthTexture white
+//! texture _AbsorptionScatteringRamp white
+// The sea: Gerstner waves from the published wave set (structured buffer or vector array), light
+// absorbed and scattered by depth through the colour ramp, planar or cube reflection, foam at the
+// shore, on crests and from the water-effects map, and surface detail from the normal map.
+#include "Core.glsl"
+
+uniform int _WaveCount;
+uniform float _MaxWaveHeight = 1.0;
+uniform float _WaveHeight;
+uniform float _MaxDepth = 40.0;
+uniform vec4 _MirethWater_DepthCamParams; // (depth camera y, half size, 0, 0)
+uniform float _BumpScale = 0.35;
+uniform float _Distortion = 0.035;
+#ifdef USE_STRUCTURED_BUFFER
+// Ten packed records of six floats: amplitude, direction, wavelength, origin x, origin z, omni.
+layout(std430) readonly buffer _WaveDataBuffer { float _WaveFloats[]; };
+#else
+uniform vec4 waveData[20]; // i: (amplitude, direction, wavelength, omni); i + 10: (origin, 0, 0)
+#endif
+uniform sampler2D _SurfaceMap;
+uniform sampler2D _FoamMap;
+uniform sampler2D _WaterFXMap;
+uniform sampler2D _PlanarReflectionTexture;
+uniform sampler2D _WaterDepthMap;
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _AbsorptionScatteringRamp;
+uniform samplerCube _CubemapTexture;
+
+void GetWave(int i, out float amp, out float dir, out float len, out vec2 origin, out float omni) {
+#ifdef USE_STRUCTURED_BUFFER
+    int b = i * 6;
+    amp = _WaveFloats[b];
+    dir = _WaveFloats[b + 1];
+    len = _WaveFloats[b + 2];
+    origin = vec2(_WaveFloats[b + 3], _WaveFloats[b + 4]);
+    omni = _WaveFloats[b + 5];
+#else
+    vec4 w = waveData[i];
+    amp = w.x;
+    dir = w.y;
+    len = w.z;
+    omni = w.w;
+    origin = waveData[i + 10].xy;
+#endif
+}
+
+// The summed waves at a rest-plane point, as the wave sampler computes them: displacement and
+// unit normal.
+void Gerstner(vec2 p, float t, out vec3 disp, out vec3 normal) {
+    disp = vec3(0.0);
+    vec3 s = vec3(0.0);
+    int count = min(_WaveCount, 10);
+    float n = float(max(count, 1));
+    for (int i = 0; i < count; ++i) {
+        float a, dirDeg, len, m;
+        vec2 o;
+        GetWave(i, a, dirDeg, len, o, m);
+        if (len <= 0.0 || a <= 0.0) continue; // such waves have no shape; they add nothing
+        float k = 6.28318 / len;
+        float c = sqrt(9.8 * k);
+        float q = 0.8 / (a * k * n);
+        float ang = dirDeg * 0.0174532924;
+        vec2 d = vec2(sin(ang), cos(ang)) * (1.0 - m) + (p - o) * m;
+        float dl = length(d);
+        d = dl > 1e-6 ? d / dl : vec2(0.0, 1.0);
+        float th = k * dot(d, p - o * m) - c * t;
+        float co = cos(th), si = sin(th);
+        disp.x += q * a * d.x * co;
+        disp.z += q * a * d.y * co;
+        disp.y += a * si / n;
+        s.x -= d.x * k * a * co * a / n;
+        s.z -= d.y * k * a * co * a / n;
+        s.y += (1.0 - q * k * a * si) * a / n;
+    }
+    float sl = length(s);
+    normal = sl > 1e-6 ? s / sl : vec3(0.0, 1.0, 0.0);
+}
+
+//! pass Forward
+//! blend SrcAlpha OneMinusSrcAlpha
+//! zwrite on
+//! cull off
+#ifdef VERTEX
+out vec3 v_World;
+out vec3 v_Normal;
+out float v_Crest;
+void main() {
+    vec3 world = ObjectToWorldPos(a_Position);
+    vec3 disp, nrm;
+    Gerstner(world.xz, _Time.y, disp, nrm);
+    // Far off the waves fade to a flat sea (the coarse outer rings cannot carry them).
+    float fade = 1.0 - smoothstep(250.0, 700.0, length(world.xz - _WorldSpaceCameraPos.xz));
+    world += disp * fade;
+    v_World = world;
+    v_Normal = mix(vec3(0.0, 1.0, 0.0), nrm, fade);
+    v_Crest = disp.y * fade / max(_MaxWaveHeight, 1e-3);
+    gl_Position = _MatrixVP * vec4(world, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec3 v_World;
+in vec3 v_Normal;
+in float v_Crest;
+out vec4 o_Color;
+void main() {
+    float t = _Time.y;
+    vec3 n = normalize(v_Normal);
+#ifdef GERSTNER_WAVES
+    {
+        vec3 d;
+        Gerstner(v_World.xz, t, d, n);
+    }
+#endif
+    vec2 screenUV = gl_FragCoord.xy / _ScreenParams.xy;
+    vec4 fx = texture(_WaterFXMap, screenUV);
+    vec2 d1 = texture(_SurfaceMap, v_World.xz * 0.055 + t * vec2(0.011, 0.019)).xy * 2.0 - 1.0;
+    vec2 d2 = texture(_SurfaceMap, v_World.xz * 0.13 - t * vec2(0.017, 0.007)).xy * 2.0 - 1.0;
+    vec2 detail = (d1 + d2) * _BumpScale + (fx.gb - 0.5) * 2.0;
+    n = normalize(n + vec3(detail.x, 0.0, detail.y));
+
+    vec3 toEye = _WorldSpaceCameraPos.xyz - v_World;
+    float dist = length(toEye);
+    vec3 v = toEye / dist;
+    float ndv = max(dot(n, v), 0.0);
+    float fresnel = 0.02 + 0.98 * pow(1.0 - ndv, 5.0);
+
+    // Depth of the sea bed below this point from the top-down capture (deep where there is none).
+    vec2 duv = v_World.xz / (2.0 * max(_MirethWater_DepthCamParams.y, 1.0)) + 0.5;
+    float bedDepth = _MaxDepth;
+    if (_MirethWater_DepthCamParams.y > 0.0 && all(greaterThan(duv, vec2(0.0))) && all(lessThan(duv, vec2(1.0)))) {
+        float dm = texture(_WaterDepthMap, duv).r;
+        float far = _MaxDepth + 4.0;
+        float bedY = _MirethWater_DepthCamParams.x - (0.01 + dm * (far - 0.01));
+        bedDepth = max(_WaveHeight - bedY, 0.0);
+    }
+    // Water between the surface and what lies behind it along the view.
+    float sceneEye = LinearEyeDepth(texture(_CameraDepthTexture, screenUV).r);
+    float thickness = max(sceneEye - LinearEyeDepth(gl_FragCoord.z), 0.0);
+    thickness = min(thickness, bedDepth * 3.0 + 1.0);
+
+    vec3 absorption = texture(_AbsorptionScatteringRamp, vec2(clamp(thickness / _MaxDepth, 0.0, 1.0), 0.125)).rgb;
+    vec3 scatter = texture(_AbsorptionScatteringRamp, vec2(clamp(bedDepth / _MaxDepth, 0.0, 1.0), 0.375)).rgb;
+
+    vec3 l = _MainLightDirection.xyz;
+    vec3 sun = Linear(_MainLightColor.rgb);
+    float shadow = MainLightShadow(v_World, vec3(0.0, 1.0, 0.0));
+    vec3 lightIn = AmbientLight(vec3(0.0, 1.0, 0.0)) + sun * max(l.y, 0.0) * shadow;
+    vec3 body = Linear(scatter) * lightIn * 0.9;
+
+    vec3 r = reflect(-v, n);
+    r.y = abs(r.y);
+#if defined(_REFLECTION_PLANARREFLECTION)
+    vec3 refl = Linear(texture(_PlanarReflectionTexture, screenUV + n.xz * _Distortion).rgb);
+#elif defined(_REFLECTION_CUBEMAP)
+    vec3 refl = Linear(texture(_CubemapTexture, r).rgb);
+#else
+    vec3 refl = SkyGradient(r);
+#endif
+    vec3 spec = sun * pow(max(dot(r, l), 0.0), 600.0) * 6.0 * shadow;
+
+    // Foam: at the shore, on the crests and wherever the effects map asks for it.
+    float shore = 1.0 - smoothstep(0.0, 1.6, bedDepth);
+    float crest = smoothstep(0.35, 1.0, v_Crest);
+    float foamAmount = clamp(max(max(shore, crest * 0.8), fx.r), 0.0, 1.0);
+    vec3 foamTex = texture(_FoamMap, v_World.xz * 0.08 + n.xz * 0.05).rgb;
+    vec3 foamRamp = texture(_AbsorptionScatteringRamp, vec2(foamAmount, 0.625)).rgb;
+    float foam = clamp(dot(foamTex, foamRamp), 0.0, 1.0);
+    vec3 foamColor = Linear(vec3(0.92, 0.96, 0.97)) * (AmbientLight(n) + sun * max(dot(n, l), 0.0) * shadow);
+
+    float alpha = clamp(1.0 - dot(absorption, vec3(0.3333)), 0.0, 1.0);
+    alpha = max(alpha, fresnel);
+    vec3 color = mix(body, refl, fresnel) + spec;
+    color = mix(color, foamColor, foam);
+    alpha = mix(alpha, 1.0, foam);
+    color = ApplyFog(color, v_World);
+    o_Color = vec4(ToDisplay(color), alpha);
+}
+#endif

@@ -1,0 +1,212 @@
+#include "water/WaterContent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/core/Log.h"
+
+namespace WaterSystem::WaterContent {
+
+using namespace Skerrow;
+
+namespace {
+
+// A hash of a lattice point wrapped to `period`, in 0..1.
+float Hash(int x, int y, int period, uint32_t seed) {
+    x = ((x % period) + period) % period;
+    y = ((y % period) + period) % period;
+    uint32_t h =
+        static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return static_cast<float>(h & 0xffffff) / static_cast<float>(0xffffff);
+}
+
+// Tileable value noise: u, v in 0..1 tile, `cells` lattice cells across.
+float Noise(float u, float v, int cells, uint32_t seed) {
+    const float x = u * static_cast<float>(cells), y = v * static_cast<float>(cells);
+    const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
+    const float fx = x - static_cast<float>(xi), fy = y - static_cast<float>(yi);
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float a = Hash(xi, yi, cells, seed), b = Hash(xi + 1, yi, cells, seed);
+    const float c = Hash(xi, yi + 1, cells, seed), d = Hash(xi + 1, yi + 1, cells, seed);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+float Fbm(float u, float v, int cells, int octaves, uint32_t seed) {
+    float sum = 0, amp = 0.5f, norm = 0;
+    for (int o = 0; o < octaves; ++o) {
+        sum += Noise(u, v, cells << o, seed + static_cast<uint32_t>(o)) * amp;
+        norm += amp;
+        amp *= 0.5f;
+    }
+    return sum / norm;
+}
+
+// Tileable cells: distances to the nearest and second nearest jittered cell point.
+void Cells(float u, float v, int cells, uint32_t seed, float& f1, float& f2) {
+    const float x = u * static_cast<float>(cells), y = v * static_cast<float>(cells);
+    const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
+    f1 = f2 = 1e9f;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int cx = xi + dx, cy = yi + dy;
+            const float px = static_cast<float>(cx) + 0.15f + 0.7f * Hash(cx, cy, cells, seed);
+            const float py = static_cast<float>(cy) + 0.15f + 0.7f * Hash(cx, cy, cells, seed + 7u);
+            const float d = std::sqrt((px - x) * (px - x) + (py - y) * (py - y));
+            if (d < f1) {
+                f2 = f1;
+                f1 = d;
+            } else if (d < f2) {
+                f2 = d;
+            }
+        }
+}
+
+template <class F>
+std::shared_ptr<Texture2D> Make(int size, const char* name, F pixel) {
+    auto t = std::make_shared<Texture2D>(size, size, TextureFormat::RGBA32, true);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
+            t->SetPixel(x, y, pixel(u, v));
+        }
+    t->SetWrapMode(TextureWrapMode::Repeat);
+    t->SetFilterMode(FilterMode::Trilinear);
+    t->name = name;
+    t->Apply();
+    return t;
+}
+
+float Smooth(float e0, float e1, float x) {
+    const float t = Math::Clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+
+// A flat ring of quads between half-sizes `inner` and `outer` (a square with a square hole).
+std::shared_ptr<Mesh> Ring(float inner, float outer, float cell, const char* name) {
+    auto m = std::make_shared<Mesh>(name);
+    std::vector<Vec3> v;
+    std::vector<Vec3> n;
+    std::vector<uint32_t> idx;
+    const int cells = static_cast<int>(std::round(2 * outer / cell));
+    const float step = 2 * outer / static_cast<float>(cells);
+    const uint32_t row = static_cast<uint32_t>(cells + 1);
+    for (int z = 0; z <= cells; ++z)
+        for (int x = 0; x <= cells; ++x) {
+            v.push_back({-outer + static_cast<float>(x) * step, 0, -outer + static_cast<float>(z) * step});
+            n.push_back(Vec3::Up());
+        }
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x) {
+            const float cx = -outer + (static_cast<float>(x) + 0.5f) * step;
+            const float cz = -outer + (static_cast<float>(z) + 0.5f) * step;
+            if (inner > 0 && std::fabs(cx) < inner && std::fabs(cz) < inner) continue;
+            const uint32_t a = static_cast<uint32_t>(z) * row + static_cast<uint32_t>(x);
+            idx.insert(idx.end(), {a, a + row, a + 1, a + row, a + row + 1, a + 1});
+        }
+    m->SetVertices(std::move(v));
+    m->SetNormals(std::move(n));
+    m->SetTriangles(std::move(idx));
+    m->RecalculateBounds();
+    // Waves lift and shift the surface by a few metres.
+    Bounds b = m->bounds();
+    b.Expand(8.0f);
+    m->SetBounds(b);
+    return m;
+}
+
+} // namespace
+
+std::shared_ptr<Texture2D> FoamMap(int size) {
+    return Make(size, "FoamMap", [](float u, float v) {
+        float f1, f2;
+        Cells(u, v, 24, 11u, f1, f2);
+        const float fine = Smooth(0.05f, 0.28f, f2 - f1) * (0.6f + 0.4f * Noise(u, v, 32, 3u));
+        Cells(u, v, 10, 23u, f1, f2);
+        const float medium = Smooth(0.08f, 0.35f, f2 - f1) * Fbm(u, v, 8, 3, 5u);
+        const float coarse = Smooth(0.35f, 0.75f, Fbm(u, v, 4, 4, 9u));
+        return ColorRGBA(fine, medium, coarse, (fine + medium + coarse) / 3.0f);
+    });
+}
+
+std::shared_ptr<Texture2D> SurfaceMap(int size) {
+    auto height = [](float u, float v) {
+        return Fbm(u, v, 8, 4, 41u) * 0.7f + Fbm(u + 0.37f, v + 0.11f, 16, 3, 77u) * 0.3f;
+    };
+    const float e = 1.0f / static_cast<float>(size);
+    return Make(size, "SurfaceMap", [&](float u, float v) {
+        const float dx = (height(u + e, v) - height(u - e, v)) / (2 * e);
+        const float dy = (height(u, v + e) - height(u, v - e)) / (2 * e);
+        const float k = 0.035f; // ripple steepness
+        const Vec3 n = Vec3(-dx * k, -dy * k, 1).Normalized();
+        return ColorRGBA(n.x * 0.5f + 0.5f, n.y * 0.5f + 0.5f, n.z * 0.5f + 0.5f, 1);
+    });
+}
+
+std::shared_ptr<Texture2D> CausticMap(int size) {
+    return Make(size, "CausticMap", [](float u, float v) {
+        float f1, f2;
+        Cells(u, v, 7, 101u, f1, f2);
+        float c = std::pow(1.0f - Smooth(0.0f, 0.22f, f2 - f1), 2.2f);
+        Cells(u + 0.21f, v + 0.43f, 11, 131u, f1, f2);
+        c = std::max(c, 0.6f * std::pow(1.0f - Smooth(0.0f, 0.2f, f2 - f1), 2.5f));
+        return ColorRGBA(c, c, c, 1);
+    });
+}
+
+std::shared_ptr<Texture2D> FoamRamp() {
+    auto t = std::make_shared<Texture2D>(128, 4, TextureFormat::RGBA32, false);
+    for (int x = 0; x < 128; ++x) {
+        const float a = static_cast<float>(x) / 127.0f;
+        const ColorRGBA c(Smooth(0.15f, 0.45f, a) * (1 - Smooth(0.7f, 1.0f, a) * 0.3f),
+                          Smooth(0.4f, 0.75f, a), Smooth(0.7f, 1.0f, a), 1);
+        for (int y = 0; y < 4; ++y)
+            t->SetPixel(x, y, c);
+    }
+    t->SetWrapMode(TextureWrapMode::Clamp);
+    t->name = "FoamRamp";
+    t->Apply();
+    return t;
+}
+
+std::shared_ptr<Cubemap> SkyCubemap(const std::string& resourcePath) {
+    static bool warned = false;
+    if (!resourcePath.empty() && !warned) {
+        Log::Warning("Water: cube map '" + resourcePath + "' is not read; reflecting the generated sky");
+        warned = true;
+    }
+    static std::weak_ptr<Cubemap> cached;
+    if (auto c = cached.lock()) return c;
+    const int n = 32;
+    auto cube = std::make_shared<Cubemap>(n);
+    for (int face = 0; face < 6; ++face)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float a = (static_cast<float>(x) + 0.5f) / n * 2 - 1,
+                            b = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
+                // Face directions in GL order (+x, -x, +y, -y, +z, -z), t pointing down the face.
+                const Vec3 dirs[6] = {{1, -b, -a}, {-1, -b, a}, {a, 1, b},
+                                      {a, -1, -b}, {a, -b, 1},  {-a, -b, -1}};
+                const float h = dirs[face].Normalized().y;
+                const ColorRGBA horizon(0.72f, 0.86f, 0.96f), zenith(0.22f, 0.50f, 0.86f),
+                    below(0.30f, 0.45f, 0.55f);
+                const ColorRGBA c = h >= 0 ? ColorRGBA::Lerp(horizon, zenith, std::pow(h, 0.45f))
+                                           : ColorRGBA::Lerp(horizon, below, Math::Clamp01(-h * 4));
+                cube->SetPixel(face, x, y, c);
+            }
+    cube->name = "SkyCubemap";
+    cube->Apply();
+    cached = cube;
+    return cube;
+}
+
+std::vector<std::shared_ptr<Mesh>> SeaMeshes() {
+    // Fine where the camera looks (10 m ahead of it), coarser outwards; the outer rings still
+    // move with the waves, which fade out with distance in the shader.
+    return {Ring(0, 60, 1.25f, "Sea 0"), Ring(60, 240, 6.0f, "Sea 1"), Ring(240, 1600, 40.0f, "Sea 2")};
+}
+
+} // namespace WaterSystem::WaterContent
