@@ -37,6 +37,7 @@ void BuoyantObject::OnEnable() {
 
 void BuoyantObject::OnDestroy() {
     CleanUp();
+    GerstnerWavesJobs::Unregister(_guid);
 }
 
 void BuoyantObject::FailOnKind(const char* where) {

@@ -24,10 +24,25 @@ NativeArray<Vec3> GerstnerWavesJobs::_wavePos;
 NativeArray<Vec3> GerstnerWavesJobs::_waveNormal;
 Skerrow::Jobs::JobHandle GerstnerWavesJobs::_waterHeightHandle;
 std::unordered_map<int, GerstnerWavesJobs::SlotRange> GerstnerWavesJobs::Registry;
+std::vector<GerstnerWavesJobs::SlotRange> GerstnerWavesJobs::_free;
 NativeArray<Kernel::PreparedWave> GerstnerWavesJobs::_prepared;
 GerstnerWavesJobs::HeightJob GerstnerWavesJobs::_job;
 int GerstnerWavesJobs::_skippedWaves = 0;
 long GerstnerWavesJobs::_scheduled = 0;
+
+namespace {
+// Gives a destroyed object's slots back. Keys are the instance ids of the sampling component or
+// of its object, so nobody has to remember to unregister.
+class WaveSamplerSlots final : public Skerrow::RuntimeSystem {
+public:
+    explicit WaveSamplerSlots(Skerrow::Runtime&) {}
+    void OnObjectDestroyed(Skerrow::GameObject& go) override {
+        GerstnerWavesJobs::Unregister(go.GetInstanceID());
+        for (const auto& c : go.components())
+            GerstnerWavesJobs::Unregister(c->GetInstanceID());
+    }
+};
+} // namespace
 
 void GerstnerWavesJobs::HeightJob::Prepare(Kernel::PreparedWave* storage) {
     Prepared = Kernel::Prepare(WaveData, static_cast<double>(Time), storage);
@@ -82,9 +97,48 @@ void GerstnerWavesJobs::UpdateSamplePoints(std::span<const Vec3> points, int key
         return;
     }
     const int n = static_cast<int>(points.size());
+    // A freed range first (first fit), so a run of many races does not use up the slots.
+    for (auto it = _free.begin(); it != _free.end() && n > 0; ++it) {
+        if (it->end - it->first < n) continue;
+        const SlotRange r{it->first, it->first + n};
+        it->first += n;
+        if (it->first == it->end) _free.erase(it);
+        Registry.emplace(key, r);
+        if (Skerrow::Runtime* rt = Skerrow::Runtime::Current()) rt->System<WaveSamplerSlots>();
+        return;
+    }
     if (_positionCount + n < _positions.Length()) {
         Registry.emplace(key, SlotRange{_positionCount, _positionCount + n});
         _positionCount += n;
+        if (Skerrow::Runtime* rt = Skerrow::Runtime::Current()) rt->System<WaveSamplerSlots>();
+    }
+}
+
+void GerstnerWavesJobs::Unregister(int key) {
+    auto it = Registry.find(key);
+    if (it == Registry.end()) return;
+    CompleteJobs();
+    const SlotRange r = it->second;
+    Registry.erase(it);
+    if (r.end <= r.first) return;
+    // Zeroed, so the next owner reads zeros until its first result, as a fresh slot does.
+    for (NativeArray<Vec3>* b : {&_positions, &_wavePos, &_waveNormal})
+        if (b->IsCreated()) std::fill(b->data() + r.first, b->data() + r.end, Vec3{});
+    auto pos = std::lower_bound(_free.begin(), _free.end(), r,
+                                [](const SlotRange& a, const SlotRange& b) { return a.first < b.first; });
+    pos = _free.insert(pos, r);
+    if (pos + 1 != _free.end() && pos->end == (pos + 1)->first) {
+        pos->end = (pos + 1)->end;
+        _free.erase(pos + 1);
+    }
+    if (pos != _free.begin() && (pos - 1)->end == pos->first) {
+        (pos - 1)->end = pos->end;
+        pos = _free.erase(pos) - 1;
+    }
+    // A free range at the top shrinks the job's range instead.
+    if (pos->end == _positionCount) {
+        _positionCount = pos->first;
+        _free.erase(pos);
     }
 }
 
@@ -152,6 +206,7 @@ void GerstnerWavesJobs::ResetForTests() {
     _skippedWaves = 0;
     _scheduled = 0;
     Registry.clear();
+    _free.clear();
     _job = {};
 }
 

@@ -16,11 +16,14 @@
 // the unit surface normal. Results are one frame late: they come from the points copied in an
 // earlier frame. On a key's first call its points are not copied and its results read zero.
 //
-// Slots: 4096 for the whole run, handed out in order and never given back; a registration that
-// would bring the total to 4096 or more is refused without a message (the caller's arrays keep
-// their contents and the key is tried again on its next call).
+// Slots: 4096, handed out in order from slot 0; a registration that would bring the total to
+// 4096 or more is refused without a message (the caller's arrays keep their contents and the key
+// is tried again on its next call). A key keeps its slots until the object it names (or whose
+// component it names) is destroyed, or until Unregister; later registrations reuse freed ranges
+// first. Without that a game that plays race after race would run out of slots.
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/jobs/Jobs.h"
 #include "platform/math/Math.h"
@@ -68,6 +71,9 @@ public:
     static void UpdateSamplePoints(const Skerrow::Jobs::NativeArray<Skerrow::Vec3>& points, int key) {
         UpdateSamplePoints(points.AsSpan(), key);
     }
+    /// Gives the key's slots back (zeroed) for later registrations. Completes the job first.
+    /// An unknown key does nothing.
+    static void Unregister(int key);
     /// Copies the key's results into the arrays (at most their length). An unregistered key, or an
     /// empty normal array, copies nothing into them. Call only right after UpdateSamplePoints.
     static void GetData(int key, std::span<Skerrow::Vec3> outPosition,
@@ -87,6 +93,7 @@ public:
     static void ResetForTests();
 
     // ---- read-only views for tests and overlays ----
+    /// The end of the highest range handed out (the job evaluates slots below it).
     static int PositionCount() { return _positionCount; }
     static bool Processing() { return _processing; }
     static const SlotRange* Find(int key);
@@ -106,6 +113,7 @@ private:
     static Skerrow::Jobs::NativeArray<Skerrow::Vec3> _waveNormal;
     static Skerrow::Jobs::JobHandle _waterHeightHandle;
     static std::unordered_map<int, SlotRange> Registry;
+    static std::vector<SlotRange> _free; // released ranges below _positionCount, sorted, merged
 
     static Skerrow::Jobs::NativeArray<Kernel::PreparedWave> _prepared;
     static HeightJob _job; // the job in flight reads this record

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include "water/GerstnerKernel.h"
 #include "water/GerstnerWavesJobs.h"
 
@@ -142,4 +143,57 @@ TEST_F(WaveSampler, AfterCleanupCallsFindNoBuffersAndDoNothing) {
     GerstnerWavesJobs::GetData(1, out, out);
     EXPECT_EQ(out[0], Vec3(4, 4, 4));
     EXPECT_TRUE(GerstnerWavesJobs::Initialized); // stays set: Init runs once per run
+}
+
+TEST_F(WaveSampler, UnregisteredSlotsAreReusedSoRaceAfterRaceNeverRunsOut) {
+    std::vector<Vec3> a(100, Vec3(1, 0, 1)), b(50), c(30);
+    GerstnerWavesJobs::UpdateSamplePoints(a, 1);
+    GerstnerWavesJobs::UpdateSamplePoints(b, 2);
+    GerstnerWavesJobs::UpdateSamplePoints(c, 3);
+    GerstnerWavesJobs::UpdateSamplePoints(a, 1);
+    GerstnerWavesJobs::UpdateHeights(1.0f);
+    GerstnerWavesJobs::Unregister(1); // completes the job first
+    EXPECT_EQ(GerstnerWavesJobs::Find(1), nullptr);
+    // A smaller newcomer takes the front of the freed range, which reads zero until its results.
+    std::vector<Vec3> d(60), out(60, Vec3(7, 7, 7));
+    GerstnerWavesJobs::UpdateSamplePoints(d, 4);
+    EXPECT_EQ(GerstnerWavesJobs::Find(4)->first, 0);
+    GerstnerWavesJobs::GetData(4, out);
+    EXPECT_EQ(out[0], Vec3());
+    // Freeing the top range lowers the job's range; neighbours merge.
+    GerstnerWavesJobs::Unregister(3);
+    EXPECT_EQ(GerstnerWavesJobs::PositionCount(), 150);
+    GerstnerWavesJobs::Unregister(2);
+    GerstnerWavesJobs::Unregister(4);
+    EXPECT_EQ(GerstnerWavesJobs::PositionCount(), 0);
+
+    // A thousand races of five floaters each, every one destroyed at the end of its race.
+    for (int race = 0; race < 1000; ++race) {
+        for (int boat = 0; boat < 5; ++boat) {
+            std::vector<Vec3> hull(48 + boat);
+            const int key = 1000 + race * 10 + boat;
+            GerstnerWavesJobs::UpdateSamplePoints(hull, key);
+            ASSERT_NE(GerstnerWavesJobs::Find(key), nullptr) << "race " << race;
+        }
+        for (int boat = 0; boat < 5; ++boat)
+            GerstnerWavesJobs::Unregister(1000 + race * 10 + boat);
+    }
+    EXPECT_EQ(GerstnerWavesJobs::PositionCount(), 0);
+}
+
+TEST_F(WaveSampler, DestroyingTheOwnerGivesItsSlotsBack) {
+    Skerrow::Runtime rt;
+    auto& boat = rt.CreateObject("boat");
+    struct Sampler : Skerrow::Component {};
+    auto& engine = boat.AddComponent<Sampler>();
+    std::vector<Vec3> hull(40), prop(1);
+    GerstnerWavesJobs::UpdateSamplePoints(hull, boat.GetInstanceID());
+    GerstnerWavesJobs::UpdateSamplePoints(prop, engine.GetInstanceID());
+    EXPECT_EQ(GerstnerWavesJobs::PositionCount(), 41);
+    const int boatKey = boat.GetInstanceID(), engineKey = engine.GetInstanceID();
+    rt.Destroy(boat);
+    rt.Frame(0.01f);
+    EXPECT_EQ(GerstnerWavesJobs::Find(boatKey), nullptr);
+    EXPECT_EQ(GerstnerWavesJobs::Find(engineKey), nullptr);
+    EXPECT_EQ(GerstnerWavesJobs::PositionCount(), 0);
 }
