@@ -297,13 +297,13 @@ TEST_F(Interactions, TimedInteractions) {
     };
     // Frames are 1/60 s.
     const std::vector<Case> cases = {
-        {"Tap", 6, {"S 1.00", "P 0.00"}},      // 0.1 s, performed on release
+        {"Tap", 6, {"S 1.00", "P 1.00"}},      // 0.1 s, performed on release
         {"Tap", 18, {"S 1.00", "C 0.00"}},     // 0.3 s: timed out while held
-        {"SlowTap", 36, {"S 1.00", "P 0.00"}}, // 0.6 s, performed on release
+        {"SlowTap", 36, {"S 1.00", "P 1.00"}}, // 0.6 s, performed on release
         {"SlowTap", 12, {"S 1.00", "C 0.00"}},
         {"Hold(duration=0.5)", 36, {"S 1.00", "P 1.00", "C 0.00"}},
         {"Hold(duration=0.5)", 12, {"S 1.00", "C 0.00"}},
-        {"Press(behavior=1)", 5, {"S 1.00", "P 0.00"}}, // on release
+        {"Press(behavior=1)", 5, {"S 1.00", "P 1.00"}}, // on release
         {"Press(behavior=2)", 5, {"S 1.00", "P 1.00", "P 0.00"}},
     };
     for (const Case& c : cases) {
@@ -341,11 +341,11 @@ TEST_F(Interactions, MultiTapOnTheTouchTapCount) {
     // Three quick taps: the double tap performs at the second, the triple at the third.
     Tap();
     Tap();
-    EXPECT_EQ(time.Take(), (Log_{"S 1.00", "P 0.00"}));
+    EXPECT_EQ(time.Take(), (Log_{"S 1.00", "P 2.00"})); // the count of the tap that completed it
     EXPECT_EQ(reset.Take(), (Log_{"S 1.00"}));
     Tap();
     Frame(60);
-    EXPECT_EQ(reset.Take(), (Log_{"P 0.00"}));
+    EXPECT_EQ(reset.Take(), (Log_{"P 3.00"}));
     EXPECT_EQ(time.Take(), (Log_{"S 3.00", "C 0.00"})); // the third tap starts a new run that times out
 
     // Two taps are not three; taps a second apart are not a run; a long press is not a tap.

@@ -296,6 +296,7 @@ float PressPointOr(float p, const InteractionContext& c) {
 struct Press final : Interaction {
     float pressPoint = 0;
     int behavior = 0; // 0 press only, 1 release only, 2 press and release
+    bool ReportsPressValue() const override { return behavior == 1; }
     void Process(InteractionContext& c) override {
         const float pp = PressPointOr(pressPoint, c);
         switch (behavior) {
@@ -329,6 +330,7 @@ struct Press final : Interaction {
 
 struct Tap final : Interaction {
     float duration = 0, pressPoint = 0;
+    bool ReportsPressValue() const override { return true; }
     void Process(InteractionContext& c) override {
         const float pp = PressPointOr(pressPoint, c);
         if (c.timerExpired) {
@@ -344,6 +346,7 @@ struct Tap final : Interaction {
 
 struct SlowTap final : Interaction {
     float duration = 0, pressPoint = 0;
+    bool ReportsPressValue() const override { return true; }
     double start = 0;
     void Process(InteractionContext& c) override {
         const float pp = PressPointOr(pressPoint, c);
@@ -380,6 +383,7 @@ struct MultiTap final : Interaction {
     enum class Wait { FirstPress, Release, NextPress } wait = Wait::FirstPress;
     int taps = 0;
     double tapStart = 0, lastRelease = 0;
+    bool ReportsPressValue() const override { return true; }
 
     void Reset() override {
         wait = Wait::FirstPress;
@@ -1093,6 +1097,7 @@ void MapState::Evaluate(Source& s) {
         v = p->Process(v, set);
     s.value = v;
     s.magnitude = v.Magnitude();
+    if (s.magnitude > 0) s.lastActuated = v;
 }
 
 void MapState::ProcessChanges(const std::vector<std::pair<int, InputControl*>>& changed) {
@@ -1345,7 +1350,9 @@ void MapState::Apply(InputAction& a, int si, int ii, InteractionContext::Result 
         }
         {
             const Source& s = sources[static_cast<size_t>(si)];
-            a.value_ = s.value;
+            const bool pressValue =
+                s.magnitude <= 0 && s.interactions[static_cast<size_t>(ii)]->ReportsPressValue();
+            a.value_ = pressValue ? s.lastActuated : s.value;
             if (s.lastControl) a.control_ = s.lastControl;
         }
         a.phase_ = InputActionPhase::Performed;

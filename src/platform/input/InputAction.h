@@ -19,7 +19,8 @@
 //   - interactions "Press(pressPoint,behavior)", "Tap(duration,pressPoint)",
 //     "SlowTap(duration,pressPoint)", "Hold(duration,pressPoint)",
 //     "MultiTap(tapTime,tapDelay,tapCount,pressPoint)"; unset durations and press points take the
-//     input system's InputSettings;
+//     input system's InputSettings; taps (and a release-only Press) perform on the release and
+//     report the value the control had while pressed;
 //   - binding groups (';'-separated) and binding masks, device lists, control schemes.
 // Hides: nlohmann-json (only the .cpp files parse), the per-control state the actions keep.
 //

@@ -53,6 +53,9 @@ struct Interaction {
     virtual ~Interaction() = default;
     virtual void Process(InteractionContext& ctx) = 0;
     virtual void Reset() {}
+    /// True for interactions that perform on the release of a press (taps): they report the value
+    /// the control had while pressed rather than the released value.
+    virtual bool ReportsPressValue() const { return false; }
 };
 using InteractionFactory = std::function<std::unique_ptr<Interaction>()>;
 std::vector<InteractionFactory> MakeInteractions(std::string_view text);
@@ -98,6 +101,7 @@ struct Source {
     std::vector<std::unique_ptr<Interaction>> interactions;
     InputValue value;
     float magnitude = 0;
+    InputValue lastActuated; // the value when the magnitude was last above 0
     InputControl* lastControl = nullptr;
 };
 

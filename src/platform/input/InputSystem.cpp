@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/core/Log.h"
@@ -151,6 +152,7 @@ constexpr double kEps = 1e-4; // the input clock is a float
 
 struct InputSystem::Sdl {
     bool events = false, controllers = false, sensors = false;
+    bool backgroundChecked = false;
     struct Pad {
         SDL_GameController* gc;
         SDL_JoystickID id;
@@ -336,6 +338,14 @@ void InputSystem::SetScreenSize(Vec2 pixels) {
 
 void InputSystem::BeginFrame() {
     BeginLegacyFrame();
+    if (!sdl_->backgroundChecked && SDL_WasInit(SDL_INIT_VIDEO)) {
+        // SDL drops controller events while no window has the keyboard focus. Windows on the
+        // offscreen and dummy drivers never get it, so there the controller works regardless.
+        sdl_->backgroundChecked = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    }
     if (sdl_->events) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {

@@ -56,6 +56,12 @@ void OnScreenControl::OnDisable() {
     system_ = nullptr;
 }
 
+void OnScreenControl::ControlPathChanged() {
+    if (!system_) return;
+    OnDisable();
+    OnEnable();
+}
+
 void OnScreenControl::SendValueToControl(InputValue value) {
     if (control_) device_->SetValue(*control_, value);
 }

@@ -89,6 +89,8 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    /// Call after the control path changed: an enabled control rebinds to the new path.
+    void ControlPathChanged();
 
 private:
     InputSystem* system_ = nullptr;
