@@ -40,11 +40,12 @@ constexpr int kPoints = 4096;
 std::vector<Wave> IslandWaves(int count) {
     Skerrow::Log::SetQuiet(true);
     Skerrow::Runtime rt;
-    auto surface = std::make_shared<WaterSystem::Data::WaterSurfaceData>();
+    auto surface = WaterSystem::Data::WaterSurfaceData::Load("water/IslandSurfaceData.json");
     surface->_basicWaveSettings.numWaves = count;
     auto& go = rt.CreateObject("water");
-    auto& water = go.AddComponent<WaterSystem::Water>(
-        surface, std::make_shared<WaterSystem::Data::WaterSettingsData>());
+    auto& water =
+        go.AddComponent<WaterSystem::Water>(surface, std::make_shared<WaterSystem::Data::WaterSettingsData>(),
+                                            std::make_shared<WaterSystem::WaterResources>());
     std::vector<Wave> waves(water.Waves().begin(), water.Waves().end());
     WaterSystem::GerstnerWavesJobs::ResetForTests();
     return waves;
@@ -258,6 +259,20 @@ void BM_WaveJobHandoff(benchmark::State& state) {
     GerstnerWavesJobs::ResetForTests();
 }
 
+// For comparison with the hand-off: what waking an idle pool for an empty job costs the caller.
+void BM_EmptyJobAfterIdle(benchmark::State& state) {
+    double schedule = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto t0 = Clock::now();
+        Skerrow::Jobs::JobHandle h = Skerrow::Jobs::Schedule([] {});
+        const auto t1 = Clock::now();
+        h.Complete();
+        schedule += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    }
+    state.counters["schedule_us"] = schedule / static_cast<double>(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_BareSinCos)->Arg(6)->Arg(10);
@@ -265,3 +280,4 @@ BENCHMARK(BM_WaveJobSingleThread)->Arg(6)->Arg(10);
 BENCHMARK(BM_WaveJobBaselineBuild)->Arg(6)->Arg(10);
 BENCHMARK(BM_WaveJobPool)->Arg(6)->Arg(10)->UseRealTime();
 BENCHMARK(BM_WaveJobHandoff)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_EmptyJobAfterIdle)->Iterations(200)->UseRealTime();

@@ -234,7 +234,7 @@ void Water::GenerateColorRamp() {
         _rampTexture->SetWrapMode(Skerrow::TextureWrapMode::Clamp);
         _rampTexture->name = "AbsorptionScatteringRamp";
     }
-    std::vector<ColorRGBA> cols(512);
+    std::vector<ColorRGBA> cols(512, ColorRGBA::Clear()); // row 3 stays transparent black
     const auto& foam = surfaceData->_foamSettings;
     const auto* ramp = resources ? resources->defaultFoamRamp.get() : nullptr;
     for (int i = 0; i < 128; ++i) {

@@ -8,6 +8,23 @@
 // resources before the component is enabled: pass them to AddComponent, or add it to an inactive
 // object. Missing assets fall back to the defaults (logged). A wave set of more than 10 waves is
 // cut to the first 10 (logged): both shader paths have room for 10.
+//
+// What the shaders get, all global (ShaderGlobals), set when enabled unless noted:
+//   "_FoamMap", "_SurfaceMap"     textures of the resources
+//   "_WaveHeight"                 world y of the water object
+//   "_MaxWaveHeight"              mean amplitude of the set (0 for no waves)
+//   "_MaxDepth"                   visibility depth of the surface data
+//   "_WaveCount"                  int, the waves in the set
+//   "_CubemapTexture"             the settings' cube map, for the Cubemap reflection type
+//   "_WaveDataBuffer"             USE_STRUCTURED_BUFFER on: 10 packed Wave records (24 bytes)
+//   "waveData"                    USE_STRUCTURED_BUFFER off: the 20 Vec4 of GetWaveData
+//   "_AbsorptionScatteringRamp"   the 128 x 4 colour ramp (rows: absorption, scattering, foam)
+//   "_WaterDepthMap"              bakedDepthTex when configured, then the captured sea-bed depth
+//   "_MirethWater_DepthCamParams" (depth camera y, 250, 0, 0), at the capture
+//   "_CameraRoll", "_InvViewProjection"  before each camera renders
+//   keywords: exactly one of _REFLECTION_CUBEMAP / _REFLECTION_PROBES / _REFLECTION_PLANARREFLECTION
+// A wave with zero amplitude or a wavelength that is not positive adds nothing to the sea (the
+// wave sampler skips it; the formula has no value there).
 #include <array>
 #include <memory>
 #include <span>
@@ -34,8 +51,9 @@ public:
     static constexpr int kMaxWaves = 10;
 
     Water() = default;
-    Water(std::shared_ptr<Data::WaterSurfaceData> surface, std::shared_ptr<Data::WaterSettingsData> settings)
-        : settingsData(std::move(settings)), surfaceData(std::move(surface)) {}
+    Water(std::shared_ptr<Data::WaterSurfaceData> surface, std::shared_ptr<Data::WaterSettingsData> settings,
+          std::shared_ptr<WaterResources> res = nullptr)
+        : settingsData(std::move(settings)), surfaceData(std::move(surface)), resources(std::move(res)) {}
     ~Water() override;
 
     /// The level's water: the one found last, else the first active Water in the loaded scenes.

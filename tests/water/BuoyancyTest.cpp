@@ -40,7 +40,8 @@ protected:
     void MakeSea(bool calm) {
         auto surface = WaterSurfaceData::Load("water/IslandSurfaceData.json");
         surface->_customWaves = calm; // its list is empty: a flat sea
-        rt.CreateObject("Water").AddComponent<Water>(surface, std::make_shared<WaterSettingsData>());
+        rt.CreateObject("Water").AddComponent<Water>(surface, std::make_shared<WaterSettingsData>(),
+                                                     std::make_shared<WaterSystem::WaterResources>());
     }
 
     /// An inactive object with a box collider (and a body of `mass` when mass > 0), so the
@@ -233,7 +234,8 @@ TEST_F(Buoyancy, TheSameSceneGivesTheSameMotionEveryRun) {
         Runtime local;
         GerstnerWavesJobs::ResetForTests();
         auto surface = std::make_shared<WaterSurfaceData>();
-        local.CreateObject("Water").AddComponent<Water>(surface, std::make_shared<WaterSettingsData>());
+        local.CreateObject("Water").AddComponent<Water>(surface, std::make_shared<WaterSettingsData>(),
+                                                        std::make_shared<WaterSystem::WaterResources>());
         GameObject& go = local.CreateObject("boat");
         go.SetActive(false);
         go.transform().SetPosition({3, 0.2f, -4});

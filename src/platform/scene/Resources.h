@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/Runtime.h"
@@ -53,18 +54,22 @@ public:
     std::shared_ptr<T> Load(const std::string& path) {
         auto it = objects_.find(path);
         if (it == objects_.end()) return nullptr;
+        if (it->second.type != std::type_index(typeid(T))) return nullptr;
         if (!it->second.instance) it->second.instance = it->second.make();
         return std::static_pointer_cast<T>(it->second.instance);
     }
     template <class T>
     void Register(const std::string& path, std::function<std::shared_ptr<T>()> make) {
-        objects_[path] = {[m = std::move(make)]() -> std::shared_ptr<void> { return m(); }, nullptr};
+        objects_.insert_or_assign(
+            path,
+            Entry{[m = std::move(make)]() -> std::shared_ptr<void> { return m(); }, nullptr, typeid(T)});
     }
 
 private:
     struct Entry {
         std::function<std::shared_ptr<void>()> make;
         std::shared_ptr<void> instance;
+        std::type_index type; // what make() returns: a Load of another type finds nothing
     };
     std::map<std::string, std::function<Image()>> generators_;
     std::map<std::string, std::shared_ptr<const Image>> images_;
