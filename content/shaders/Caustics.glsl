@@ -41,7 +41,7 @@ void main() {
     float c1 = texture(_CausticMap, p + vec2(t * 0.021, t * 0.013)).r;
     float c2 = texture(_CausticMap, p * 1.31 + vec2(-t * 0.017, t * 0.024)).r;
     float c = min(c1, c2);
-    vec3 caustic = vec3(0.72) + vec3(1.05, 1.10, 1.0) * c * 1.6;
+    vec3 caustic = vec3(0.55) + vec3(1.0, 1.08, 1.04) * c * 2.6; // about 0.95 on average: lines, darker cells
 #ifdef _DEBUG
     o_Color = vec4(vec3(c) * mask, 1.0);
 #else
