@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "boats/Engine.h"
+#include "boats/HullTemplates.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
@@ -15,6 +16,8 @@
 #include "race/CourseData.h"
 #include "race/RaceManager.h"
 #include "race/WaypointGroup.h"
+#include "scenery/IslandLevel.h"
+#include "water/Water.h"
 
 namespace Skerrow::App {
 namespace {
@@ -43,7 +46,7 @@ void AddMainCamera(Runtime& rt, Transform* parent, const Vec3& position) {
 void AddRaceManager(Runtime& rt) {
     GameObject& go = Inactive(rt, "RaceManager");
     RaceManager& rm = go.AddComponent<RaceManager>();
-    rm.boats = {kBoxHull};
+    rm.boats = Hulls::Addresses();
     go.SetActive(true);
 }
 
@@ -63,11 +66,23 @@ void BuildIsland(Runtime& rt) {
     WaypointGroup& wg = track.AddComponent<WaypointGroup>();
     wg.checkpoint = kCheckpointMarker;
     std::string error;
-    if (auto course = LoadCourseContent(kIslandCourse, &error))
+    IslandLevel::Options scenery;
+    if (auto course = LoadCourseContent(kIslandCourse, &error)) {
         wg.SetCourse(*course);
-    else
+        for (const CourseWaypoint& w : course->waypoints)
+            scenery.coursePoints.push_back(w.point);
+    } else {
         Log::Error("level_Island: " + error);
+    }
     track.SetActive(true);
+
+    // The sea, then the island and the sea bed, and the water the computer boats plan on.
+    GameObject& sea = Inactive(rt, "Water");
+    sea.SetLayer(Layers::NameToLayer("Water"));
+    sea.AddComponent<WaterSystem::Water>(WaterSystem::Data::WaterSurfaceData::Load(kIslandSurface),
+                                         WaterSystem::Data::WaterSettingsData::Load(kIslandWaterSettings));
+    sea.SetActive(true);
+    IslandLevel::Build(rt, rt.activeScene(), scenery);
 }
 
 void BuildBoxHull(GameObject& root) {
@@ -111,6 +126,7 @@ void RegisterGameContent(Runtime& rt) {
     assets.RegisterTemplate(AppSettings::kTemplateAddress, BuildAppSettings);
     assets.RegisterTemplate(kLoadingScreen, [](GameObject&) {});
     assets.RegisterTemplate(kBoxHull, BuildBoxHull);
+    Hulls::RegisterTemplates(rt);
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
 }

@@ -13,6 +13,9 @@ inline constexpr const char* kBoxHull = "Boats/FloatingBox";
 inline constexpr const char* kCheckpointMarker = "Checkpoint";
 /// The course file of the Island level, under content/.
 inline constexpr const char* kIslandCourse = "courses/Island.json";
+/// The Island's sea: its surface data and water settings, under content/.
+inline constexpr const char* kIslandSurface = "water/IslandSurfaceData.json";
+inline constexpr const char* kIslandWaterSettings = "water/IslandWaterSettings.json";
 
 /// Registers the build list, the templates and the manager framework's AppSettings template on
 /// the runtime's systems. Call once, before Managers::CreateAll and the first scene load.

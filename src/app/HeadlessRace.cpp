@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/GameContent.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
@@ -98,6 +99,7 @@ HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
     out.results.reversed = cfg.reversed;
     out.results.seed = cfg.seed;
     Runtime rt;
+    rt.System<Audio::AudioSystem>().SetSilent(); // nobody listens; the sources still keep time
     if (cfg.onStart) cfg.onStart(rt);
     // In the persistent scene before the race is set up, so it sees the first frame of the race.
     RaceWatcher& watcher =

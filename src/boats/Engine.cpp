@@ -4,12 +4,20 @@
 
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/Physics.h"
 #include "water/GerstnerWavesJobs.h"
 
 namespace Skerrow {
 namespace {
 constexpr float kDryLimit = -0.1f; // the propeller may be this far above the water and still bite
+
+/// Forces at the centre of mass need no transform synchronisation: the motor's swing, which
+/// changes a transform every step, would otherwise make every force resynchronise the world.
+struct NoSync {
+    bool was = Physics::autoSyncTransforms();
+    NoSync() { Physics::SetAutoSyncTransforms(false); }
+    ~NoSync() { Physics::SetAutoSyncTransforms(was); }
+};
 
 void StartAtRandomPlace(Audio::AudioSource* s) {
     // Boats that start together must not drone in unison.
@@ -44,6 +52,7 @@ void Engine::Accelerate(float modifier) {
     Vec3 d = RB->transform().forward();
     d.y = 0;
     d = d.Normalized(); // zero when the bow points straight up or down
+    NoSync quiet;
     RB->AddForce(d * (t * horsePower), ForceMode::Acceleration);
     // Throttle lifts the bow: about the boat's right axis, +z towards +y.
     RB->AddRelativeTorque(Vec3(-t, 0, 0), ForceMode::Acceleration);

@@ -1,6 +1,7 @@
 #include "platform/core/Runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "platform/core/Log.h"
@@ -207,6 +208,27 @@ void Runtime::EnsureStarted(Component* c) {
     Guarded(c, [c] { c->Start(); });
 }
 
+template <class T, class F>
+void Runtime::Timed(T& who, F&& f) {
+    if (!profiling_) {
+        f();
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    ProfileSum& sum = profile_[std::type_index(typeid(who))];
+    sum.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++sum.calls;
+}
+
+std::vector<Runtime::ProfileEntry> Runtime::Profile() const {
+    std::vector<ProfileEntry> out;
+    for (const auto& [type, sum] : profile_)
+        out.push_back({type.name(), sum.seconds, sum.calls});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.seconds > b.seconds; });
+    return out;
+}
+
 template <class F>
 void Runtime::ForEachComponent(Component::Skip entry, F&& f) {
     const size_t n = components_.size(); // components added meanwhile wait for the next pass
@@ -215,7 +237,7 @@ void Runtime::ForEachComponent(Component::Skip entry, F&& f) {
         if (!c || c->destroyed_ || !c->Overrides(entry) || !c->isActiveAndEnabled()) continue;
         EnsureStarted(c);
         if (c->destroyed_ || !c->isActiveAndEnabled()) continue;
-        Guarded(c, [&] { f(c); });
+        Timed(*c, [&] { Guarded(c, [&] { f(c); }); });
     }
 }
 
@@ -230,7 +252,7 @@ void Runtime::Frame(float unscaledDt) {
 
     beforeFrame.Raise();
     for (size_t i = 0; i < systems_.size(); ++i)
-        systems_[i]->BeginFrame();
+        Timed(*systems_[i], [&] { systems_[i]->BeginFrame(); });
     for (size_t i = 0; i < components_.size(); ++i)
         if (components_[i] && !components_[i]->destroyed_) EnsureStarted(components_[i]);
 
@@ -241,7 +263,7 @@ void Runtime::Frame(float unscaledDt) {
         fixedTime_ += fixedDeltaTime_;
         ForEachComponent(Component::kFixedUpdate, [](Component* c) { c->FixedUpdate(); });
         for (size_t i = 0; i < systems_.size(); ++i)
-            systems_[i]->FixedStep(fixedDeltaTime_);
+            Timed(*systems_[i], [&] { systems_[i]->FixedStep(fixedDeltaTime_); });
         inFixedStep_ = false;
         accumulator_ -= fixedDeltaTime_;
         ++steps;
@@ -255,13 +277,13 @@ void Runtime::Frame(float unscaledDt) {
     ResumeRoutines();
     ForEachComponent(Component::kLateUpdate, [](Component* c) { c->LateUpdate(); });
     for (size_t i = 0; i < systems_.size(); ++i)
-        systems_[i]->AfterLateUpdate();
+        Timed(*systems_[i], [&] { systems_[i]->AfterLateUpdate(); });
     for (size_t i = 0; i < systems_.size(); ++i)
-        systems_[i]->Render();
+        Timed(*systems_[i], [&] { systems_[i]->Render(); });
 
     FlushDestroys();
     for (size_t i = 0; i < systems_.size(); ++i)
-        systems_[i]->EndFrame();
+        Timed(*systems_[i], [&] { systems_[i]->EndFrame(); });
     FlushDestroys();
 }
 

@@ -175,6 +175,20 @@ public:
     /// Raised at the start of every frame, before systems' BeginFrame.
     Event<> beforeFrame;
 
+    // ---- profiling ----
+    /// Time spent in the engine's calls into components and systems, summed by class. Off by
+    /// default; while off it costs nothing but a test per call.
+    struct ProfileEntry {
+        std::string type; // the class's (implementation-defined) name
+        double seconds = 0;
+        long calls = 0;
+    };
+    void SetProfiling(bool on) { profiling_ = on; }
+    bool profiling() const { return profiling_; }
+    /// The classes seen since the last reset, most time first.
+    std::vector<ProfileEntry> Profile() const;
+    void ResetProfile() { profile_.clear(); }
+
 private:
     friend class Component;
     friend class GameObject;
@@ -210,6 +224,14 @@ private:
     float fixedTime_ = 0, fixedDeltaTime_ = 0.02f, accumulator_ = 0, timeScale_ = 1;
     int frameCount_ = 0, maxPhysicsSteps_ = 8, targetFrameRate_ = -1;
     bool inFixedStep_ = false, quitRequested_ = false, quit_ = false;
+    bool profiling_ = false;
+    struct ProfileSum {
+        double seconds = 0;
+        long calls = 0;
+    };
+    std::unordered_map<std::type_index, ProfileSum> profile_;
+    template <class T, class F>
+    void Timed(T& who, F&& f);
     Runtime* previous_ = nullptr;
 };
 

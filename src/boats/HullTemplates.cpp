@@ -1,0 +1,190 @@
+#include "boats/HullTemplates.h"
+
+#include "boats/BoatSounds.h"
+#include "boats/Engine.h"
+#include "platform/audio/Audio.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Shader.h"
+#include "platform/scene/Assets.h"
+#include "race/Boat.h"
+#include "water/BuoyantObject.h"
+
+namespace Skerrow::Hulls {
+namespace {
+
+HullSpec Racer() {
+    HullSpec s;
+    s.address = "Boats/Racer";
+    s.type = "racer";
+    s.shape.name = "RacerHull";
+    s.shape.length = 4.8f;
+    s.shape.beam = 1.9f;
+    s.shape.depth = 0.75f;
+    s.shape.screen = 0.4f;
+    return s;
+}
+
+HullSpec Runabout() {
+    HullSpec s;
+    s.address = "Boats/Runabout";
+    s.type = "runabout";
+    s.shape.name = "RunaboutHull";
+    s.shape.length = 4.4f;
+    s.shape.beam = 2.0f;
+    s.shape.depth = 0.8f;
+    s.shape.deadrise = 0.22f;
+    s.shape.screen = 0.55f;
+    s.horsePower = 17.5f;
+    s.steeringTorque = 5.5f;
+    return s;
+}
+
+HullSpec Skiff() {
+    HullSpec s;
+    s.address = "Boats/Skiff";
+    s.type = "skiff";
+    s.shape.name = "SkiffHull";
+    s.shape.length = 4.0f;
+    s.shape.beam = 1.7f;
+    s.shape.depth = 0.65f;
+    s.shape.deadrise = 0.18f;
+    s.shape.bowRise = 0.18f;
+    s.shape.screen = 0;
+    s.freeboard = 0.35f;
+    s.horsePower = 17;
+    s.steeringTorque = 6;
+    return s;
+}
+
+std::shared_ptr<Material> BoatMaterial(const std::string& name) {
+    auto m = std::make_shared<Material>(Shader::Find("Skerrow/Boat"), name);
+    m->SetColor(Boat::LiveryPrimary, {0.9f, 0.1f, 0.1f, 1});
+    m->SetColor(Boat::LiveryTrim, {1, 1, 1, 1});
+    return m;
+}
+
+GameObject& Child(GameObject& parent, const std::string& name, const Vec3& localPosition) {
+    GameObject& go = parent.runtime().CreateObject(name, &parent.scene());
+    go.transform().SetParent(&parent.transform(), false);
+    go.transform().SetLocalPosition(localPosition);
+    return go;
+}
+
+Audio::AudioSource& LoopingSound(GameObject& on, std::shared_ptr<Audio::AudioClip> clip, float volume) {
+    auto& s = on.AddComponent<Audio::AudioSource>();
+    s.clip = std::move(clip);
+    s.loop = true;
+    s.volume = volume;
+    s.spatialBlend = 1; // heard from where the boat is
+    s.minDistance = 8;
+    s.maxDistance = 400;
+    return s;
+}
+
+} // namespace
+
+const std::vector<HullSpec>& All() {
+    static const std::vector<HullSpec> hulls{Racer(), Runabout(), Skiff()};
+    return hulls;
+}
+
+std::vector<std::string> Addresses() {
+    std::vector<std::string> out;
+    for (const HullSpec& h : All())
+        out.push_back(h.address);
+    return out;
+}
+
+float MassOf(const HullSpec& spec) {
+    float volume = 0;
+    for (const HullShape::Box& b : spec.shape.ColliderBoxes())
+        volume += b.size.x * b.size.y * b.size.z;
+    return volume * spec.density;
+}
+
+void Build(GameObject& root, const HullSpec& spec) {
+    Runtime& rt = root.runtime();
+    const bool wasActive = root.activeSelf();
+    root.SetActive(false);               // everything wakes up configured
+    const Vec3 up{0, spec.freeboard, 0}; // hull frame (deck at 0) to boat frame (waterline at 0)
+
+    for (const HullShape::Box& b : spec.shape.ColliderBoxes()) {
+        auto& box = root.AddComponent<BoxCollider>();
+        box.SetCenter(b.center + up);
+        box.SetSize(b.size);
+    }
+    auto& rb = root.AddComponent<Rigidbody>();
+    rb.SetMass(MassOf(spec));
+    rb.SetDrag(spec.drag);
+    rb.SetAngularDrag(spec.angularDrag);
+
+    // The buoyancy puts the centre of mass at the voxel box's centre plus its offset. Put it at
+    // the hull's centre of volume instead, a little low and aft, so the boat sits level with its
+    // bow just up, rolls back upright, and keeps the propeller in the water.
+    Vec3 lo = Vec3::Zero(), hi = Vec3::Zero(), centroid{};
+    float volume = 0;
+    for (const HullShape::Box& b : spec.shape.ColliderBoxes()) {
+        const Vec3 c = b.center + up;
+        lo = Vec3::Min(lo, c - b.size * 0.5f);
+        hi = Vec3::Max(hi, c + b.size * 0.5f);
+        const float v = b.size.x * b.size.y * b.size.z;
+        centroid += c * v;
+        volume += v;
+    }
+    centroid /= volume;
+    const Vec3 wanted = centroid + spec.centerOfMassShift;
+    auto& buoyancy = root.AddComponent<WaterSystem::BuoyantObject>(WaterSystem::BuoyancyType::PhysicalVoxel);
+    buoyancy.voxelResolution = spec.voxelResolution;
+    buoyancy.centerOfMass = wanted - (lo + hi) * 0.5f;
+
+    GameObject& hull = Child(root, "Hull", up);
+    auto& hullRenderer = hull.AddComponent<MeshRenderer>();
+    hullRenderer.mesh = spec.shape.BuildMesh();
+    hullRenderer.SetSharedMaterial(BoatMaterial("Hull"));
+
+    // The motor hangs on the transom; its leg reaches a propeller well below the waterline.
+    Assets& assets = rt.System<Assets>();
+    const float leg = spec.shape.depth + 0.15f;
+    GameObject& motor = Child(root, "Engine", spec.shape.TransomTop() + up + Vec3(0, 0.02f, -0.04f));
+    auto& motorRenderer = motor.AddComponent<MeshRenderer>();
+    motorRenderer.mesh = HullShape::BuildOutboardMesh(leg);
+    motorRenderer.SetSharedMaterial(BoatMaterial("Outboard"));
+    auto drone = assets.LoadAsset<Audio::AudioClip>(kDroneClip);
+    auto wash = assets.LoadAsset<Audio::AudioClip>(kWashClip);
+    Engine& engine = motor.AddComponent<Engine>();
+    engine.engineSound = drone ? &LoopingSound(motor, drone, 0.6f) : nullptr;
+    engine.waterSound = wash ? &LoopingSound(motor, wash, 0.35f) : nullptr;
+    engine.enginePosition = {0, -leg + 0.05f, -0.12f};
+    engine.horsePower = spec.horsePower;
+    engine.steeringTorque = spec.steeringTorque;
+    engine.RB = &rb;
+
+    // The follow camera is a placement for the race cameras, not a camera that draws by itself.
+    GameObject& camObject = Child(root, "FollowCamera", {0, 2.4f, -7.5f});
+    camObject.transform().SetLocalEulerAngles({12, 0, 0});
+    auto& cam = camObject.AddComponent<Camera>();
+    cam.fieldOfView = 80;
+    cam.SetEnabled(false);
+
+    auto& boat = root.AddComponent<Boat>();
+    boat.engine = &engine;
+    boat.boatRenderer = &hullRenderer;
+    boat.engineRenderer = &motorRenderer;
+    boat.cam = &cam;
+    boat.type = spec.type;
+
+    root.SetActive(wasActive);
+}
+
+void RegisterTemplates(Runtime& rt) {
+    Assets& assets = rt.System<Assets>();
+    assets.RegisterAsset<Audio::AudioClip>(kDroneClip, [] { return BoatSounds::OutboardDrone(); });
+    assets.RegisterAsset<Audio::AudioClip>(kWashClip, [] { return BoatSounds::WaterWash(); });
+    for (const HullSpec& h : All())
+        assets.RegisterTemplate(h.address, [h](GameObject& root) { Build(root, h); });
+}
+
+} // namespace Skerrow::Hulls
