@@ -54,7 +54,7 @@ const std::vector<Opt>& Table() {
              return ParseInt(v, o.frames) && o.frames >= 0 ? std::string()
                                                            : "--frames needs a whole number >= 0";
          }},
-        {"--laps", "N", "laps of the race (1 to 9)",
+        {"--laps", "N", "laps of the race (1 to 9; 3 by default)",
          [](Options& o, const std::string& v) {
              return ParseInt(v, o.laps) && o.laps >= 1 && o.laps <= 9 ? std::string() : "--laps needs 1 to 9";
          }},

@@ -11,7 +11,7 @@ struct Options {
     bool version = false;
     bool headless = false;
     int frames = -1; // headless/screenshot: frames to run (-1: until the race ends)
-    int laps = 1;
+    int laps = 3;
     bool reverse = false;
     int seed = 0;
     bool seedSet = false;
