@@ -199,6 +199,9 @@ void WaypointGroup::Setup(bool reversed) {
         // [w0, w1, ..., wn-1] -> [w0, wn-1, ..., w1]: the start stays first, the rest run backwards.
         std::reverse(WPs.begin(), WPs.end());
         std::rotate(WPs.rbegin(), WPs.rbegin() + 1, WPs.rend());
+        // Shares must follow the running order: with the authored ones they fall along most
+        // segments, lap shares stop growing and the ranking of a reverse race goes wrong.
+        CalculateTrackDistance();
     }
     Runtime& rt = gameObject().runtime();
     for (BoxCollider* old : _triggers) // a second Setup replaces the gates of the first

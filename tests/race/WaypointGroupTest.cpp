@@ -49,16 +49,20 @@ TEST(WaypointGroup, ReverseKeepsTheStartAndRunsTheRestBackwards) {
         EXPECT_EQ(track.WPs[k].get(), expected[k]) << k;
         EXPECT_EQ(track.WPs[k]->index, expected[k]->index); // authored indices stay
     }
-    // Checkpoint keys are the new list positions: w4 at 1, w2 at 3; shares are not recomputed.
+    // Checkpoint keys are the new list positions: w4 at 1, w2 at 3.
     std::vector<int> keys;
     for (const auto& [k, wp] : track.checkpointPairs())
         keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(track.checkpointPairs().at(1), authored[4]);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(authored[i]->normalizedDistance, shares[i]);
-    // Running backwards, the shares fall along most segments: the percentage then stays at s.
-    EXPECT_FLOAT_EQ(track.GetPercentageAroundTrack({15, 0, 15}), authored[3]->normalizedDistance);
+    // Shares follow the running order, so they rise along the reversed course and a boat's lap
+    // share (and with it the ranking) grows as it goes round.
+    for (int k = 1; k < 5; ++k)
+        EXPECT_GT(track.WPs[k]->normalizedDistance, track.WPs[k - 1]->normalizedDistance) << k;
+    EXPECT_NEAR(track.WPs[1]->normalizedDistance, 1 - shares[4], 1e-5f);
+    // A fifth of the way from w3 to w2, which now run third and fourth.
+    const float s = track.WPs[2]->normalizedDistance, e = track.WPs[3]->normalizedDistance;
+    EXPECT_NEAR(track.GetPercentageAroundTrack({12, 0, 18}), s + 0.2f * (e - s), 1e-4f);
 }
 
 TEST(WaypointGroup, WrappedLookupsAndTheCheckpointWalk) {
