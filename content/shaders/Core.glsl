@@ -47,13 +47,9 @@ float MainLightShadow(vec3 worldPos, vec3 normal) {
     vec3 p = worldPos + normal * _MainLightShadowParams.z * (1.0 - ndl) * 2.0;
     vec4 s = _MainLightWorldToShadow * vec4(p, 1.0);
     if (s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0 || s.z > 1.0) return 1.0;
-    float d = _MainLightShadowParams.y;
-    float z = s.z - 0.0005;
-    float lit = texture(_MainLightShadowmap, vec3(s.xy + vec2(-d, -d) * 0.75, z));
-    lit += texture(_MainLightShadowmap, vec3(s.xy + vec2(d, -d) * 0.75, z));
-    lit += texture(_MainLightShadowmap, vec3(s.xy + vec2(-d, d) * 0.75, z));
-    lit += texture(_MainLightShadowmap, vec3(s.xy + vec2(d, d) * 0.75, z));
-    return mix(1.0, lit * 0.25, _MainLightShadowParams.x);
+    // One tap: the shadow map's linear filter already blends the four nearest depth tests.
+    float lit = texture(_MainLightShadowmap, vec3(s.xy, s.z - 0.0005));
+    return mix(1.0, lit, _MainLightShadowParams.x);
 #else
     return 1.0;
 #endif

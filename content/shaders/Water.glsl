@@ -6,7 +6,6 @@
 //! texture _WaterFXMap neutral
 //! texture _PlanarReflectionTexture grey
 //! texture _WaterDepthMap white
-//! texture _CameraDepthTexture white
 //! texture _AbsorptionScatteringRamp white
 // The sea: Gerstner waves from the published wave set (structured buffer or vector array), light
 // absorbed and scattered by depth through the colour ramp, planar or cube reflection, foam at the
@@ -31,7 +30,6 @@ uniform sampler2D _FoamMap;
 uniform sampler2D _WaterFXMap;
 uniform sampler2D _PlanarReflectionTexture;
 uniform sampler2D _WaterDepthMap;
-uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _AbsorptionScatteringRamp;
 uniform samplerCube _CubemapTexture;
 
@@ -93,6 +91,8 @@ void Gerstner(vec2 p, float t, out vec3 disp, out vec3 normal) {
 out vec3 v_World;
 out vec3 v_Normal;
 out float v_Crest;
+out float v_BedDepth;
+out vec3 v_Scatter;
 void main() {
     vec3 world = ObjectToWorldPos(a_Position);
     vec3 disp, nrm;
@@ -103,6 +103,18 @@ void main() {
     v_World = world;
     v_Normal = mix(vec3(0.0, 1.0, 0.0), nrm, fade);
     v_Crest = disp.y * fade / max(_MaxWaveHeight, 1e-3);
+    // The sea bed's depth below this point from the top-down capture (deep where there is none),
+    // and its scattering colour: smooth over the surface, so read per vertex, not per pixel.
+    vec2 duv = world.xz / (2.0 * max(_MirethWater_DepthCamParams.y, 1.0)) + 0.5;
+    float bedDepth = _MaxDepth;
+    if (_MirethWater_DepthCamParams.y > 0.0 && all(greaterThan(duv, vec2(0.0))) && all(lessThan(duv, vec2(1.0)))) {
+        float dm = textureLod(_WaterDepthMap, duv, 0.0).r;
+        float far = _MaxDepth + 4.0;
+        float bedY = _MirethWater_DepthCamParams.x - (0.01 + dm * (far - 0.01));
+        bedDepth = max(_WaveHeight - bedY, 0.0);
+    }
+    v_BedDepth = bedDepth;
+    v_Scatter = textureLod(_AbsorptionScatteringRamp, vec2(clamp(bedDepth / _MaxDepth, 0.0, 1.0), 0.375), 0.0).rgb;
     gl_Position = _MatrixVP * vec4(world, 1.0);
 }
 #endif
@@ -110,6 +122,8 @@ void main() {
 in vec3 v_World;
 in vec3 v_Normal;
 in float v_Crest;
+in float v_BedDepth;
+in vec3 v_Scatter;
 out vec4 o_Color;
 void main() {
     float t = _Time.y;
@@ -133,22 +147,13 @@ void main() {
     float ndv = max(dot(n, v), 0.0);
     float fresnel = 0.02 + 0.98 * pow(1.0 - ndv, 5.0);
 
-    // Depth of the sea bed below this point from the top-down capture (deep where there is none).
-    vec2 duv = v_World.xz / (2.0 * max(_MirethWater_DepthCamParams.y, 1.0)) + 0.5;
-    float bedDepth = _MaxDepth;
-    if (_MirethWater_DepthCamParams.y > 0.0 && all(greaterThan(duv, vec2(0.0))) && all(lessThan(duv, vec2(1.0)))) {
-        float dm = texture(_WaterDepthMap, duv).r;
-        float far = _MaxDepth + 4.0;
-        float bedY = _MirethWater_DepthCamParams.x - (0.01 + dm * (far - 0.01));
-        bedDepth = max(_WaveHeight - bedY, 0.0);
-    }
-    // Water between the surface and what lies behind it along the view.
-    float sceneEye = LinearEyeDepth(texture(_CameraDepthTexture, screenUV).r);
-    float thickness = max(sceneEye - LinearEyeDepth(gl_FragCoord.z), 0.0);
-    thickness = min(thickness, bedDepth * 3.0 + 1.0);
+    float bedDepth = v_BedDepth;
+    // Water between the surface and the bed along the view, from the vertical depth (cheaper than
+    // reading the scene depth, and close enough over a gently sloping bed).
+    float thickness = bedDepth / max(v.y, 0.25);
 
     vec3 absorption = texture(_AbsorptionScatteringRamp, vec2(clamp(thickness / _MaxDepth, 0.0, 1.0), 0.125)).rgb;
-    vec3 scatter = texture(_AbsorptionScatteringRamp, vec2(clamp(bedDepth / _MaxDepth, 0.0, 1.0), 0.375)).rgb;
+    vec3 scatter = v_Scatter;
 
     vec3 l = _MainLightDirection.xyz;
     vec3 sun = Linear(_MainLightColor.rgb);
@@ -171,9 +176,12 @@ void main() {
     float shore = 1.0 - smoothstep(0.0, 1.6, bedDepth);
     float crest = smoothstep(0.35, 1.0, v_Crest);
     float foamAmount = clamp(max(max(shore, crest * 0.8), fx.r), 0.0, 1.0);
-    vec3 foamTex = texture(_FoamMap, v_World.xz * 0.08 + n.xz * 0.05).rgb;
-    vec3 foamRamp = texture(_AbsorptionScatteringRamp, vec2(foamAmount, 0.625)).rgb;
-    float foam = clamp(dot(foamTex, foamRamp), 0.0, 1.0);
+    float foam = 0.0;
+    if (foamAmount > 0.02) { // most of the sea has none: skip its two reads
+        vec3 foamTex = texture(_FoamMap, v_World.xz * 0.08 + n.xz * 0.05).rgb;
+        vec3 foamRamp = texture(_AbsorptionScatteringRamp, vec2(foamAmount, 0.625)).rgb;
+        foam = clamp(dot(foamTex, foamRamp), 0.0, 1.0);
+    }
     vec3 foamColor = Linear(vec3(0.92, 0.96, 0.97)) * (AmbientLight(n) + sun * max(dot(n, l), 0.0) * shadow);
 
     float alpha = clamp(1.0 - dot(absorption, vec3(0.3333)), 0.0, 1.0);

@@ -54,6 +54,7 @@ void DressLevel(Runtime& rt) {
     }
     if (!rt.Find("Terrain")) {
         IslandLevel::Options o;
+        o.renderStep = 4; // 8 m between vertices: the software rasteriser draws it three times a frame
         IslandLevel::Build(rt, scene, o);
     }
 }
@@ -115,6 +116,29 @@ void PlaceCamera(Runtime& rt, const std::string& mode) {
 
 } // namespace
 
+std::shared_ptr<WaterSystem::WaterSystemFeature> InstallWaterFeature() {
+    auto feature = std::make_shared<WaterSystem::WaterSystemFeature>();
+    feature->causticTexture = WaterSystem::WaterContent::CausticMap();
+    RenderPipeline::AddFeature(feature);
+    return feature;
+}
+
+bool IslandView::Start(Runtime& rt, std::string* error) {
+    dressed_ = false;
+    return StartSpectatorRace(rt, 1, false, 1, error);
+}
+
+void IslandView::BeforeFrame(Runtime& rt, const std::string& camera) {
+    if (!dressed_ && rt.activeScene().name() == ConstantData::GetLevelName(0) &&
+        !rt.FindObjectsOfType<Boat>().empty()) {
+        DressLevel(rt);
+        dressed_ = true;
+    }
+    if (!dressed_) return;
+    DressBoats(rt);
+    PlaceCamera(rt, camera);
+}
+
 int RunScreenshot(const Options& o) {
     std::unique_ptr<GraphicsDevice> device;
     try {
@@ -127,33 +151,23 @@ int RunScreenshot(const Options& o) {
         std::fprintf(stderr, "skerrow: %s\n", e.what());
         return 1;
     }
-    auto feature = std::make_shared<WaterSystem::WaterSystemFeature>();
-    feature->causticTexture = WaterSystem::WaterContent::CausticMap();
-    RenderPipeline::AddFeature(feature);
+    auto feature = InstallWaterFeature();
 
     int status = 0;
     {
         Runtime rt;
         rt.System<RenderSystem>();
         std::string error;
-        if (!StartSpectatorRace(rt, 1, false, 1, &error)) {
+        IslandView view;
+        if (!view.Start(rt, &error)) {
             std::fprintf(stderr, "skerrow: %s\n", error.c_str());
             return 1;
         }
-        const int frames = o.frames > 0 ? o.frames : 90;
+        // By three seconds in, all four boats are on the grid.
+        const int frames = o.frames < 0 ? 180 : std::max(1, o.frames);
         constexpr float kFrame = 1.0f / 60.0f;
-        bool dressed = false;
         for (int i = 0; i < frames && !rt.quitRequested(); ++i) {
-            // Dress the level once it is loaded and its boats exist.
-            if (!dressed && rt.activeScene().name() == ConstantData::GetLevelName(0) &&
-                !rt.FindObjectsOfType<Boat>().empty()) {
-                DressLevel(rt);
-                dressed = true;
-            }
-            if (dressed) {
-                DressBoats(rt);
-                PlaceCamera(rt, o.camera);
-            }
+            view.BeforeFrame(rt, o.camera);
             rt.Frame(kFrame);
         }
         device->Finish();

@@ -206,7 +206,7 @@ std::shared_ptr<Cubemap> SkyCubemap(const std::string& resourcePath) {
 std::vector<std::shared_ptr<Mesh>> SeaMeshes() {
     // Fine where the camera looks (10 m ahead of it), coarser outwards; the outer rings still
     // move with the waves, which fade out with distance in the shader.
-    return {Ring(0, 60, 1.25f, "Sea 0"), Ring(60, 240, 6.0f, "Sea 1"), Ring(240, 1600, 40.0f, "Sea 2")};
+    return {Ring(0, 60, 1.5f, "Sea 0"), Ring(60, 240, 8.0f, "Sea 1"), Ring(240, 1600, 64.0f, "Sea 2")};
 }
 
 } // namespace WaterSystem::WaterContent

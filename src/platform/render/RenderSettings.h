@@ -65,7 +65,7 @@ struct PipelineSettings {
     bool supportsHDR = true;
     int msaaSampleCount = 1; // targets are single-sampled; kept for the record
     bool supportsMainLightShadows = true;
-    int mainLightShadowmapResolution = 2048;
+    int mainLightShadowmapResolution = 1024;
     float shadowDistance = 120.0f;          // metres from the camera the sun shadow covers
     bool supportsCameraDepthTexture = true; // the caustics and the sea read the scene depth
     bool supportsCameraOpaqueTexture = false;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/core/Log.h"
@@ -137,6 +138,42 @@ const PropertyId kFogColor = PropertyToID("_FogColor");
 const PropertyId kMainTex = PropertyToID("_MainTex");
 const PropertyId kCameraDepth = PropertyToID("_CameraDepthTexture");
 constexpr const char* kShadowKeyword = "_MAIN_LIGHT_SHADOWS";
+
+// Optional per-step timing (see RenderStats::stepMilliseconds).
+bool Profiling() {
+    static const bool on = [] {
+        const char* v = std::getenv("SKERROW_RENDER_PROFILE");
+        return v && *v && *v != '0';
+    }();
+    return on;
+}
+
+class StepTimer {
+public:
+    explicit StepTimer(RenderStats& s) : stats_(s) {
+        if (Profiling()) {
+            glFinish();
+            start_ = std::chrono::steady_clock::now();
+        }
+    }
+    void Lap(const std::string& name) {
+        if (!Profiling()) return;
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - start_).count();
+        start_ = now;
+        for (auto& [n, t] : stats_.stepMilliseconds)
+            if (n == name) {
+                t += ms;
+                return;
+            }
+        stats_.stepMilliseconds.emplace_back(name, ms);
+    }
+
+private:
+    RenderStats& stats_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 struct CameraTarget {
     GLuint fbo = 0;
@@ -574,7 +611,10 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     data.sun = Light::Sun();
 
     // Shadows, then the camera's own target.
+    StepTimer timer(stats);
+    timer.Lap(depth_ > 1 ? "nested: set-up" : "set-up");
     data.shadowsEnabled = !target_.depthOnly && RenderShadows(cd, cam, data.sun);
+    timer.Lap(depth_ > 1 ? "nested: shadows" : "shadows");
     ShaderGlobals::Keywords().Set(kShadowKeyword, data.shadowsEnabled);
 
     BindCameraTarget();
@@ -625,6 +665,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
                 BindCameraTarget();
             if (p->clears()) ClearRenderTarget(false, true, p->clearColor());
             p->Execute(ctx, data);
+            timer.Lap((depth_ > 1 ? "nested: pass " : "pass ") + std::to_string(p->renderPassEvent));
             BindCameraTarget();
         }
         for (RenderPass* p : passes_) {
@@ -635,6 +676,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
         CommandListPool::Release(cmd);
     }
 
+    timer.Lap(depth_ > 1 ? "nested: clean-up" : "clean-up");
     if (target_.intermediate) {
         // Up to the screen at the camera's viewport.
         const Rect r = target_.screenRect;
@@ -643,6 +685,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
                                static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
                                GL_COLOR_BUFFER_BIT, GL_LINEAR);
         RenderTexture::ReleaseTemporary(target_.intermediate);
+        timer.Lap("copy to screen");
     }
 
     rendererIndex_ = savedIndex;

@@ -16,6 +16,9 @@
 // matrices and position, _Time, _ScreenParams, _ProjectionParams, the sun (_MainLightDirection,
 // _MainLightColor, _MainLightWorldToShadow, _MainLightShadowmap), ambient colours, fog.
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Runtime.h"
 
@@ -33,6 +36,10 @@ struct RenderStats {
     long long triangles = 0;
     int shadowCasters = 0;
     int programs = 0; // program switches
+    /// With SKERROW_RENDER_PROFILE=1 in the environment: GPU-finished milliseconds per step of the
+    /// frame ("shadows", "pass 250", "copy to screen", ...), summed over cameras. The waits make
+    /// the frame slower; use it to see what dominates, not to time the frame.
+    std::vector<std::pair<std::string, double>> stepMilliseconds;
 };
 
 class RenderSystem : public RuntimeSystem {

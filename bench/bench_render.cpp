@@ -1,0 +1,113 @@
+// Frame time of the Island with four boats at 1280 x 720 on this machine's GL (llvmpipe when there
+// is no GPU), with every pass on and with the reflection or the caustics (and effects) passes off.
+// Reports frames per second (the median of the repetitions is the figure to quote), draw calls
+// and triangles per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/Screenshot.h"
+#include "platform/core/Runtime.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/Render.h"
+#include "platform/render/RenderSystem.h"
+#include "water/PlanarReflections.h"
+#include "water/WaterSystemFeature.h"
+
+using namespace Skerrow;
+
+namespace {
+
+struct World {
+    std::unique_ptr<GraphicsDevice> device;
+    std::unique_ptr<Runtime> rt;
+    std::shared_ptr<WaterSystem::WaterSystemFeature> feature;
+    App::IslandView view;
+    bool ok = false;
+};
+
+World& TheWorld() {
+    static World w = [] {
+        World w;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        DeviceConfig c;
+        c.offscreen = true;
+        c.width = 1280;
+        c.height = 720;
+        try {
+            w.device = GraphicsDevice::Create(c);
+        } catch (const DeviceError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return w;
+        }
+        w.feature = App::InstallWaterFeature();
+        w.rt = std::make_unique<Runtime>();
+        w.rt->System<RenderSystem>();
+        std::string error;
+        if (!w.view.Start(*w.rt, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return w;
+        }
+        // Until the four boats are on the grid.
+        for (int i = 0; i < 180; ++i) {
+            w.view.BeforeFrame(*w.rt, "race");
+            w.rt->Frame(1.0f / 60.0f);
+        }
+        w.ok = w.view.ready();
+        return w;
+    }();
+    return w;
+}
+
+void Frame(benchmark::State& state, bool reflection, bool caustics) {
+    World& w = TheWorld();
+    if (!w.ok) {
+        state.SkipWithError("no GL device or no scene");
+        return;
+    }
+    std::vector<WaterSystem::PlanarReflections*> mirrors;
+    for (auto* c : w.rt->FindObjectsOfType<WaterSystem::PlanarReflections>())
+        mirrors.push_back(c);
+    for (auto* m : mirrors)
+        m->SetEnabled(reflection);
+    w.feature->isActive = caustics;
+    for (auto _ : state) {
+        w.view.BeforeFrame(*w.rt, "race");
+        w.rt->Frame(1.0f / 60.0f);
+        w.device->Finish();
+    }
+    const RenderStats& s = w.rt->System<RenderSystem>().lastFrame();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draws"] = s.drawCalls;
+    state.counters["triangles"] = static_cast<double>(s.triangles);
+    state.counters["cameras"] = s.cameras;
+    // SKERROW_RENDER_PROFILE=1: where the frame goes.
+    for (const auto& [step, ms] : s.stepMilliseconds)
+        state.counters[step] = ms;
+    for (auto* m : mirrors)
+        m->SetEnabled(true);
+    w.feature->isActive = true;
+}
+
+void BM_IslandAllPasses(benchmark::State& s) {
+    Frame(s, true, true);
+}
+void BM_IslandNoReflection(benchmark::State& s) {
+    Frame(s, false, true);
+}
+void BM_IslandNoCausticsOrEffects(benchmark::State& s) {
+    Frame(s, true, false);
+}
+void BM_IslandNeither(benchmark::State& s) {
+    Frame(s, false, false);
+}
+
+} // namespace
+
+BENCHMARK(BM_IslandAllPasses)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_IslandNoReflection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_IslandNoCausticsOrEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_IslandNeither)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
