@@ -14,6 +14,7 @@
 //     QualitySettings, Screen, ScalableBufferManager                  (RenderSettings.h)
 //   The OpenGL side, only when a window or offscreen surface exists:
 //     GraphicsDevice                SDL2 window and the OpenGL 4.5 core context       (GraphicsDevice.h)
+//     RenderSystem                  the forward pipeline that draws the cameras        (RenderSystem.h)
 //
 // What it hides: SDL2, libepoxy and every GL object. Graphics objects create their GL objects
 // lazily on the current device, so the same objects serve headless and rendered runs.
@@ -24,6 +25,8 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitives.h"
+#include "platform/render/RenderPass.h"
 #include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Shader.h"
