@@ -49,13 +49,14 @@ const std::vector<Opt>& Table() {
              o.headless = true;
              return std::string();
          }},
-        {"--frames", "N", "frames to run (headless: stop after N; screenshot: render N)",
+        {"--frames", "N", "frames to run (headless or window: stop after N; screenshot: render N)",
          [](Options& o, const std::string& v) {
              return ParseInt(v, o.frames) && o.frames >= 0 ? std::string()
                                                            : "--frames needs a whole number >= 0";
          }},
         {"--laps", "N", "laps of the race (1 to 9; 3 by default)",
          [](Options& o, const std::string& v) {
+             o.lapsSet = true;
              return ParseInt(v, o.laps) && o.laps >= 1 && o.laps <= 9 ? std::string() : "--laps needs 1 to 9";
          }},
         {"--reverse", nullptr, "race the course the other way round",
@@ -154,7 +155,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string Usage() {
     std::string s =
-        "usage: skerrow [options]\n\nWith no options, opens a window and shows the main menu.\n\n";
+        "usage: skerrow [options]\n\nWith no options, opens a window and races on the Island (Esc quits, F11 "
+        "switches fullscreen).\n\n";
     for (const auto& o : Table()) {
         std::string left = std::string("  ") + o.name + (o.arg ? std::string(" ") + o.arg : "");
         if (left.size() < 38)

@@ -12,6 +12,7 @@ struct Options {
     bool headless = false;
     int frames = -1; // headless/screenshot: frames to run (-1: until the race ends)
     int laps = 3;
+    bool lapsSet = false; // --laps was given
     bool reverse = false;
     int seed = 0;
     bool seedSet = false;

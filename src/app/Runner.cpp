@@ -5,6 +5,7 @@
 
 #include "app/HeadlessRace.h"
 #include "app/Screenshot.h"
+#include "app/WindowedGame.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -87,8 +88,7 @@ int Run(const Options& o) {
     if (o.headless) {
         return RunHeadlessRaceCommand(o);
     }
-    std::fprintf(stderr, "skerrow: the windowed game is not available yet; try --help\n");
-    return 1;
+    return RunWindowedGame(o);
 }
 
 } // namespace Skerrow::App

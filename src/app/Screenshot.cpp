@@ -23,8 +23,6 @@
 
 namespace Skerrow::App {
 
-namespace {
-
 // What the level does not bring yet is added here, so the picture shows the whole scene: the sun,
 // the sea, the island and painted hulls. Each piece is skipped when the level has its own.
 void DressLevel(Runtime& rt) {
@@ -58,6 +56,8 @@ void DressLevel(Runtime& rt) {
         IslandLevel::Build(rt, scene, o);
     }
 }
+
+namespace {
 
 // Hulls for boats that spawned without a renderer, painted in palette colours.
 void DressBoats(Runtime& rt) {

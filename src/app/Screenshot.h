@@ -17,6 +17,10 @@ namespace Skerrow::App {
 
 int RunScreenshot(const Options& options);
 
+/// For drawing the loaded Island: adds what the level does not bring yet (the sun and fog, and the
+/// sea and the island's terrain when missing), each piece only when the level lacks it.
+void DressLevel(Runtime& rt);
+
 /// The water's renderer feature, added to the pipeline (remove it with RenderPipeline::RemoveFeature).
 std::shared_ptr<WaterSystem::WaterSystemFeature> InstallWaterFeature();
 

@@ -1,0 +1,366 @@
+#include "app/WindowedGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "app/AppSettings.h"
+#include "app/GameContent.h"
+#include "app/RaceResults.h"
+#include "app/Screenshot.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Log.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Random.h"
+#include "platform/core/Runtime.h"
+#include "platform/input/InputSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/RenderPipeline.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/Managers.h"
+#include "platform/scene/SceneManager.h"
+#include "race/Boat.h"
+#include "race/ConstantData.h"
+#include "race/RaceManager.h"
+#include "water/WaterSystemFeature.h"
+
+namespace Skerrow::App {
+namespace {
+
+constexpr float kMaxFrameTime = 0.1f;   // a longer frame (a stall, a dragged window) counts as this
+constexpr float kResultsLinger = 4.0f;  // real seconds the finished race stays on screen
+constexpr size_t kMaxNameLength = 16;   // characters; the results table's name column
+constexpr int kDefaultPrimaryColor = 7; // palette red, when the palette has it
+constexpr int kDefaultTrimColor = 0;    // palette white
+
+// The race state outlives scenes and runtimes; the game starts and leaves it clean.
+void ClearRaceState() {
+    RaceManager::RaceStarted = false;
+    RaceManager::RaceData.reset();
+    RaceManager::RaceTime = 0;
+    RaceManager::raceStarted.RemoveAll();
+}
+
+// Control characters out, blanks trimmed, at most kMaxNameLength UTF-8 characters.
+std::string CleanName(const std::string& raw) {
+    std::string s;
+    for (unsigned char ch : raw)
+        if (ch >= 0x20 && ch != 0x7f) s += static_cast<char>(ch);
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue; // inside a character
+        if (chars++ == kMaxNameLength) return s.substr(0, i);
+    }
+    return s;
+}
+
+// A stored index in 0..count-1, else the fallback, with a log line naming the key.
+int StoredIndex(const Prefs& prefs, const char* key, int count, int fallback, const char* what) {
+    if (!prefs.HasKey(key)) return fallback;
+    const int v = prefs.GetInt(key, fallback);
+    if (v >= 0 && v < count) return v;
+    Log::Warning(std::string("preferences: ") + key + " = " + std::to_string(v) + " is not a " + what +
+                 " (0 to " + std::to_string(count - 1) + "); using " + std::to_string(fallback));
+    return fallback;
+}
+
+/// Runs the races of the windowed game from the persistent scene: starts one whenever the menu is
+/// up, dresses the level for drawing, keeps the camera on the player's boat and the listener on
+/// the camera, and prints the results once the race is over and the menu is back.
+class WindowedSession : public Component {
+public:
+    WindowedSession(const WindowedGameConfig& config, Prefs& prefs) : config_(config), prefs_(prefs) {}
+
+    int exitCode = 0;
+
+    void Update() override {
+        Runtime& rt = gameObject().runtime();
+        HandleKeys(rt);
+        const auto& race = RaceManager::RaceData;
+        if (!race) {
+            if (rt.activeScene().buildIndex() == 0) {
+                PrintResults();
+                StartRace(rt);
+            }
+            return;
+        }
+        if (rt.activeScene().name() == race->level) Dress(rt);
+        if (RaceManager::RaceStarted) {
+            started_ = true;
+        } else if (started_ && !over_) {
+            // Every boat has finished: keep the standings before the unload forgets them.
+            over_ = true;
+            overAt_ = rt.unscaledTime();
+            results_ = Standings(*race);
+        }
+        if (over_ && rt.unscaledTime() - overAt_ >= kResultsLinger) RaceManager::UnloadRace();
+    }
+
+    void LateUpdate() override {
+        if (!AppSettings::MainCameraAlive()) return;
+        Camera& main = *AppSettings::MainCamera;
+        if (!main.gameObject().GetComponent<Audio::AudioListener>())
+            main.gameObject().AddComponent<Audio::AudioListener>();
+        FollowPlayer(main, gameObject().runtime().deltaTime());
+    }
+
+private:
+    void HandleKeys(Runtime& rt) {
+        InputSystem& input = rt.System<InputSystem>();
+        if (input.GetKeyDown(Key::Escape)) {
+            if (AppSettings::Instance)
+                AppSettings::Instance->ExitGame();
+            else
+                rt.RequestQuit();
+        }
+        if (input.GetKeyDown(Key::F11))
+            if (GraphicsDevice* device = GraphicsDevice::Current()) device->ToggleFullscreen();
+    }
+
+    void StartRace(Runtime& rt) {
+        const int hulls = RaceManager::Instance ? static_cast<int>(RaceManager::Instance->boats.size()) : 0;
+        RaceChoice choice = ReadRaceChoice(prefs_, hulls, ConstantData::PaletteSize());
+        if (config_.laps) choice.laps = *config_.laps;
+        if (config_.reverse) choice.reversed = true;
+        seed_ = config_.seed ? *config_.seed : ConstantData::SeedNow();
+        std::string error;
+        started_ = over_ = false;
+        dressedScene_ = -1;
+        if (!StartSingleplayerRace(choice, seed_, &error)) {
+            std::fprintf(stderr, "skerrow: %s\n", error.c_str());
+            ClearRaceState();
+            exitCode = 1;
+            rt.RequestQuit();
+            return;
+        }
+        Log::Info("Race: " + choice.name + ", " + std::to_string(choice.laps) + " laps" +
+                  (choice.reversed ? ", reversed" : ""));
+    }
+
+    void PrintResults() {
+        if (!results_) return;
+        std::fputs(FormatResultsTable(*results_).c_str(), stdout);
+        std::fflush(stdout);
+        results_.reset();
+    }
+
+    RaceResults Standings(const RaceManager::Race& race) const {
+        RaceResults r;
+        r.level = race.level;
+        r.laps = race.laps;
+        r.reversed = race.reversed;
+        r.seed = seed_;
+        r.simulatedSeconds = RaceManager::RaceTime;
+        for (const BoatData& d : race.boats) {
+            BoatResult b;
+            b.name = d.boatName;
+            b.human = d.human;
+            if (const Skerrow::Boat* boat = d.Boat) {
+                b.place = boat->Place;
+                b.finished = boat->MatchComplete;
+                b.splitTimes = boat->SplitTimes;
+                b.time = b.finished && !b.splitTimes.empty() ? b.splitTimes.back() : RaceManager::RaceTime;
+            }
+            r.boats.push_back(b);
+        }
+        SortAndComplete(r);
+        return r;
+    }
+
+    // What the level does not bring yet, once it and its boats are there.
+    void Dress(Runtime& rt) {
+        if (dressedScene_ == rt.activeScene().handle() || rt.FindObjectsOfType<Skerrow::Boat>().empty())
+            return;
+        DressLevel(rt);
+        dressedScene_ = rt.activeScene().handle();
+    }
+
+    // The player's boat seen from its own follow camera when the hull has one, else from a chase
+    // position behind and above it that trails the boat's heading.
+    void FollowPlayer(Camera& main, float dt) {
+        const auto& race = RaceManager::RaceData;
+        GameObject* target = nullptr;
+        Skerrow::Boat* boat = nullptr;
+        if (race && !race->boats.empty() && race->boats[0].human) {
+            target = race->boats[0].BoatObject;
+            boat = race->boats[0].Boat;
+        }
+        if (!target || !boat) {
+            followed_ = nullptr;
+            return;
+        }
+        if (boat->cam && boat->cam != &main) {
+            // A viewpoint for the main camera, not a second picture drawn over it.
+            if (boat->cam->enabled()) boat->cam->SetEnabled(false);
+            const Transform& view = boat->cam->transform();
+            main.transform().SetPositionAndRotation(view.position(), view.rotation());
+            main.fieldOfView = boat->cam->fieldOfView;
+            followed_ = target;
+            return;
+        }
+        constexpr float kBack = 10.0f, kHeight = 3.4f, kAhead = 12.0f;
+        const Vec3 pos = target->transform().position();
+        Vec3 forward = target->transform().forward();
+        forward.y = 0;
+        forward = forward.SqrLength() > 1e-6f ? forward.Normalized() : heading_;
+        const bool snap = followed_ != target;
+        if (snap) heading_ = forward;
+        heading_ = Vec3::Lerp(heading_, forward, 1.0f - std::exp(-3.0f * dt));
+        heading_ = heading_.SqrLength() > 1e-6f ? heading_.Normalized() : forward;
+        const Vec3 wanted = pos - heading_ * kBack + Vec3(0, kHeight, 0);
+        const Vec3 at =
+            snap ? wanted : Vec3::Lerp(main.transform().position(), wanted, 1.0f - std::exp(-6.0f * dt));
+        main.transform().SetPosition(at);
+        main.transform().LookAt(pos + heading_ * kAhead + Vec3(0, 1.0f, 0));
+        followed_ = target;
+    }
+
+    const WindowedGameConfig& config_;
+    Prefs& prefs_;
+    int seed_ = 0;
+    bool started_ = false, over_ = false;
+    float overAt_ = 0;
+    std::optional<RaceResults> results_;
+    int dressedScene_ = -1;
+    GameObject* followed_ = nullptr;
+    Vec3 heading_ = Vec3::Forward();
+};
+
+} // namespace
+
+RaceChoice ReadRaceChoice(const Prefs& prefs, int hullCount, int paletteSize) {
+    RaceChoice c;
+    if (prefs.HasKey(kPlayerNamePref)) {
+        const std::string name = CleanName(prefs.GetString(kPlayerNamePref));
+        if (!name.empty())
+            c.name = name;
+        else
+            Log::Warning(std::string("preferences: ") + kPlayerNamePref + " is blank; using " + c.name);
+    }
+    c.hull = StoredIndex(prefs, kBoatTypePref, hullCount, 0, "hull");
+    const int primary = kDefaultPrimaryColor < paletteSize ? kDefaultPrimaryColor : 0;
+    c.primaryColor = StoredIndex(prefs, kBoatPrimaryColorPref, paletteSize, primary, "palette colour");
+    c.trimColor = StoredIndex(prefs, kBoatTrimColorPref, paletteSize, kDefaultTrimColor, "palette colour");
+    if (prefs.HasKey(kRaceLapsPref)) {
+        const int laps = prefs.GetInt(kRaceLapsPref, c.laps);
+        if (std::find(ConstantData::Laps.begin(), ConstantData::Laps.end(), laps) != ConstantData::Laps.end())
+            c.laps = laps;
+        else
+            Log::Warning(std::string("preferences: ") + kRaceLapsPref + " = " + std::to_string(laps) +
+                         " is not a lap count the race offers (1, 3, 6 or 9); using " +
+                         std::to_string(c.laps));
+    }
+    if (prefs.HasKey(kRaceReversedPref)) {
+        const int reversed = prefs.GetInt(kRaceReversedPref, 0);
+        if (reversed == 0 || reversed == 1)
+            c.reversed = reversed == 1;
+        else
+            Log::Warning(std::string("preferences: ") + kRaceReversedPref + " = " + std::to_string(reversed) +
+                         " is neither 0 (forward) nor 1 (reversed); racing forward");
+    }
+    return c;
+}
+
+bool StartSingleplayerRace(const RaceChoice& choice, int seed, std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    Runtime* rt = Runtime::Current();
+    if (!rt || !RaceManager::Instance) return fail("the menu has no race session to start a race with");
+    try {
+        RaceManager::SetGameType(RaceManager::GameType::Singleplayer);
+        RaceManager::SetLevel(0);
+        RaceManager::Race& race = *RaceManager::RaceData;
+        race.laps = choice.laps;
+        race.reversed = choice.reversed;
+        BoatData& player = race.boats.at(0);
+        player.boatName = choice.name;
+        RaceManager::SetHull(0, choice.hull);
+        player.livery.primaryColor = ConstantData::GetPaletteColor(choice.primaryColor);
+        player.livery.trimColor = ConstantData::GetPaletteColor(choice.trimColor);
+    } catch (const std::out_of_range& e) {
+        ClearRaceState();
+        return fail(std::string("the race cannot be set up: ") + e.what());
+    }
+    // The roster draws reseed the generator from the clock; the race's own draws start from the seed.
+    Random::InitState(seed);
+    const std::string level = RaceManager::RaceData->level;
+    if (rt->System<SceneManager>().GetBuildIndexByName(level) < 0) {
+        ClearRaceState();
+        return fail("the level '" + level + "' is not in the build list");
+    }
+    RaceManager::LoadGame();
+    return true;
+}
+
+int RunWindowedGame(const WindowedGameConfig& config) {
+    std::unique_ptr<GraphicsDevice> device;
+    try {
+        DeviceConfig c;
+        c.title = "Skerrow";
+        c.width = config.width;
+        c.height = config.height;
+        c.fullscreen = config.fullscreen;
+        c.resizable = true;
+        c.vsync = false;
+        device = GraphicsDevice::Create(c);
+    } catch (const DeviceError& e) {
+        std::fprintf(stderr, "skerrow: %s\n", e.what());
+        return 1;
+    }
+    const auto feature = InstallWaterFeature();
+    ClearRaceState();
+
+    int status = 0;
+    {
+        Runtime rt;
+        rt.System<RenderSystem>();
+        rt.System<InputSystem>().SetScreenSize(
+            Vec2(static_cast<float>(device->width()), static_cast<float>(device->height())));
+        if (config.onStart) config.onStart(rt);
+        RegisterGameContent(rt);
+        if (!rt.System<Managers>().CreateAll() || !rt.System<SceneManager>().LoadSceneNow(0)) {
+            std::fprintf(stderr, "skerrow: the game could not be set up (application settings or menu)\n");
+            status = 1;
+        } else {
+            WindowedSession& session = rt.CreateObject("[Windowed Game]", &rt.persistentScene())
+                                           .AddComponent<WindowedSession>(config, rt.System<Prefs>());
+            FrameLimiter limiter;
+            limiter.Wait(0);
+            float dt = 1.0f / 60.0f;
+            for (int frame = 0; !rt.quitRequested() && (config.maxFrames < 0 || frame < config.maxFrames);
+                 ++frame) {
+                rt.Frame(dt);
+                if (config.onFrame) config.onFrame(rt);
+                device->Present();
+                dt = std::min(limiter.Wait(rt.targetFrameRate()), kMaxFrameTime);
+            }
+            status = session.exitCode;
+        }
+        rt.Quit();
+    }
+    RenderPipeline::RemoveFeature(feature.get());
+    ClearRaceState();
+    return status;
+}
+
+int RunWindowedGame(const Options& o) {
+    WindowedGameConfig c;
+    c.width = o.width;
+    c.height = o.height;
+    c.fullscreen = o.fullscreen;
+    if (o.lapsSet) c.laps = o.laps;
+    c.reverse = o.reverse;
+    if (o.seedSet) c.seed = o.seed;
+    c.maxFrames = o.frames;
+    return RunWindowedGame(c);
+}
+
+} // namespace Skerrow::App
