@@ -139,8 +139,8 @@ private:
             rt.RequestQuit();
             return;
         }
-        Log::Info("Race: " + choice.name + ", " + std::to_string(choice.laps) + " laps" +
-                  (choice.reversed ? ", reversed" : ""));
+        Log::Info("Race: " + choice.name + ", " + std::to_string(choice.laps) +
+                  (choice.laps == 1 ? " lap" : " laps") + (choice.reversed ? ", reversed" : ""));
     }
 
     void PrintResults() {
@@ -181,8 +181,10 @@ private:
         dressedScene_ = rt.activeScene().handle();
     }
 
-    // The player's boat seen from its own follow camera when the hull has one, else from a chase
-    // position behind and above it that trails the boat's heading.
+    // The player's boat from behind: from the hull's follow-camera placement when it has one
+    // (its offset, tilt and field of view), else from a chase position behind and above it. The
+    // placement turns with the boat's heading only, trailing it a little: the hull's pitching and
+    // leaning would roll the horizon and dip the camera into the sea.
     void FollowPlayer(Camera& main, float dt) {
         const auto& race = RaceManager::RaceData;
         GameObject* target = nullptr;
@@ -195,30 +197,30 @@ private:
             followed_ = nullptr;
             return;
         }
+        const bool snap = followed_ != target;
+        followed_ = target;
+        const Transform& hull = target->transform();
+        Vec3 offset{0, 3.4f, -10.0f};
+        Quat tilt = Quat::LookRotation(Vec3(0, 1.0f, 12.0f) - offset, Vec3::Up());
         if (boat->cam && boat->cam != &main) {
-            // A viewpoint for the main camera, not a second picture drawn over it.
+            // A placement for the main camera, not a second picture drawn over it.
             if (boat->cam->enabled()) boat->cam->SetEnabled(false);
             const Transform& view = boat->cam->transform();
-            main.transform().SetPositionAndRotation(view.position(), view.rotation());
+            offset = hull.InverseTransformPoint(view.position());
+            tilt = hull.rotation().Inverse() * view.rotation();
             main.fieldOfView = boat->cam->fieldOfView;
-            followed_ = target;
-            return;
         }
-        constexpr float kBack = 10.0f, kHeight = 3.4f, kAhead = 12.0f;
-        const Vec3 pos = target->transform().position();
-        Vec3 forward = target->transform().forward();
+        Vec3 forward = hull.forward();
         forward.y = 0;
         forward = forward.SqrLength() > 1e-6f ? forward.Normalized() : heading_;
-        const bool snap = followed_ != target;
         if (snap) heading_ = forward;
-        heading_ = Vec3::Lerp(heading_, forward, 1.0f - std::exp(-3.0f * dt));
+        heading_ = Vec3::Lerp(heading_, forward, 1.0f - std::exp(-4.0f * dt));
         heading_ = heading_.SqrLength() > 1e-6f ? heading_.Normalized() : forward;
-        const Vec3 wanted = pos - heading_ * kBack + Vec3(0, kHeight, 0);
-        const Vec3 at =
-            snap ? wanted : Vec3::Lerp(main.transform().position(), wanted, 1.0f - std::exp(-6.0f * dt));
-        main.transform().SetPosition(at);
-        main.transform().LookAt(pos + heading_ * kAhead + Vec3(0, 1.0f, 0));
-        followed_ = target;
+        const Quat yaw = Quat::LookRotation(heading_, Vec3::Up());
+        const Vec3 wanted = hull.position() + yaw * offset;
+        Transform& t = main.transform();
+        t.SetPositionAndRotation(
+            snap ? wanted : Vec3::Lerp(t.position(), wanted, 1.0f - std::exp(-8.0f * dt)), yaw * tilt);
     }
 
     const WindowedGameConfig& config_;
