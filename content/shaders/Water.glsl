@@ -174,11 +174,11 @@ void main() {
 
     // Foam: at the shore, on the crests and wherever the effects map asks for it.
     float shore = 1.0 - smoothstep(0.0, 1.6, bedDepth);
-    float crest = smoothstep(0.35, 1.0, v_Crest);
-    float foamAmount = clamp(max(max(shore, crest * 0.8), fx.r), 0.0, 1.0);
+    float crest = smoothstep(0.6, 1.1, v_Crest);
+    float foamAmount = clamp(max(max(shore, crest * 0.6), fx.r), 0.0, 1.0);
     float foam = 0.0;
     if (foamAmount > 0.02) { // most of the sea has none: skip its two reads
-        vec3 foamTex = texture(_FoamMap, v_World.xz * 0.08 + n.xz * 0.05).rgb;
+        vec3 foamTex = texture(_FoamMap, v_World.xz * 0.19 + n.xz * 0.05).rgb;
         vec3 foamRamp = texture(_AbsorptionScatteringRamp, vec2(foamAmount, 0.625)).rgb;
         foam = clamp(dot(foamTex, foamRamp), 0.0, 1.0);
     }

@@ -49,19 +49,42 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     const float span = static_cast<float>(terrain.width() - 1) * terrain.spacing();
     field.SetHeights(terrain.width(), terrain.depth(), terrain.heights(), {span, span});
     if (o.renderMesh) {
-        const TerrainMesh tm = terrain.BuildMesh(o.renderStep);
-        auto mesh = std::make_shared<Mesh>("IslandTerrain");
-        std::vector<Vec3> local = tm.positions;
-        for (Vec3& p : local)
-            p -= terrain.origin();
-        mesh->SetVertices(std::move(local));
-        mesh->SetNormals(tm.normals);
-        mesh->SetColors(tm.colors);
-        mesh->SetTriangles(tm.indices);
-        mesh->RecalculateBounds();
-        auto& r = land.AddComponent<MeshRenderer>();
-        r.mesh = std::move(mesh);
-        r.SetSharedMaterial(std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain"));
+        // Tiles, so that the cameras, the shadow map and the mirror draw only what they see; the
+        // deep sea bed, hidden by the water, gets a coarser grid. One material for all of them.
+        auto material = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain");
+        const int tile = std::max(8, o.tileSamples);
+        const float nearRadius = terrain.maxShoreRadius() + 60.0f;
+        const Vec2 centre = terrain.settings().centre;
+        for (int j0 = 0; j0 < terrain.depth() - 1; j0 += tile)
+            for (int i0 = 0; i0 < terrain.width() - 1; i0 += tile) {
+                const int i1 = std::min(i0 + tile, terrain.width() - 1),
+                          j1 = std::min(j0 + tile, terrain.depth() - 1);
+                // The tile's nearest point to the island's centre decides its detail.
+                const Vec3 lo = terrain.origin() +
+                                Vec3(static_cast<float>(i0), 0, static_cast<float>(j0)) * terrain.spacing();
+                const Vec3 hi = terrain.origin() +
+                                Vec3(static_cast<float>(i1), 0, static_cast<float>(j1)) * terrain.spacing();
+                const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
+                const float dz = std::max({lo.z - centre.y, 0.0f, centre.y - hi.z});
+                const bool near = dx * dx + dz * dz < nearRadius * nearRadius;
+                const TerrainMesh tm =
+                    terrain.BuildMesh(near ? o.renderStep : o.farRenderStep, i0, j0, i1, j1);
+                auto mesh = std::make_shared<Mesh>("IslandTerrain");
+                std::vector<Vec3> local = tm.positions;
+                for (Vec3& p : local)
+                    p -= terrain.origin();
+                mesh->SetVertices(std::move(local));
+                mesh->SetNormals(tm.normals);
+                mesh->SetColors(tm.colors);
+                mesh->SetTriangles(tm.indices);
+                mesh->RecalculateBounds();
+                GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
+                piece.SetLayer(land.layer());
+                piece.transform().SetParent(&land.transform(), false);
+                auto& r = piece.AddComponent<MeshRenderer>();
+                r.mesh = std::move(mesh);
+                r.SetSharedMaterial(material);
+            }
     }
     out.terrain = &land;
 

@@ -23,11 +23,13 @@ struct Options {
     float boatClearance = 6; // metres kept between a planned path and the shallows
     float minDepth = 1.2f;   // water shallower than this counts as land for planning, metres
     bool renderMesh = true;  // false: collider and navigation only (headless benchmarks)
-    int renderStep = 2;      // terrain mesh detail: every n-th height sample
+    int renderStep = 2;      // terrain mesh detail near the island: every n-th height sample
+    int farRenderStep = 8;   // detail of the deep sea bed, which the water hides
+    int tileSamples = 64;    // the render mesh comes in tiles of this many samples a side, culled apart
 };
 
 struct Objects {
-    GameObject* terrain = nullptr;    // height-field collider (+ mesh renderer), layer SeaBed
+    GameObject* terrain = nullptr;    // height-field collider, layer SeaBed; its children render it
     GameObject* navigation = nullptr; // the NavMeshSurface
 };
 

@@ -157,10 +157,27 @@ Vec3 IslandTerrain::NormalAt(float x, float z) const {
 }
 
 TerrainMesh IslandTerrain::BuildMesh(int step) const {
+    return BuildMesh(step, 0, 0, width_ - 1, depth_ - 1);
+}
+
+TerrainMesh IslandTerrain::BuildMesh(int step, int i0, int j0, int i1, int j1) const {
     TerrainMesh m;
     if (heights_.empty()) return m;
     step = std::clamp(step, 1, std::max(1, width_ / 2));
-    const int nx = (width_ - 1) / step + 1, nz = (depth_ - 1) / step + 1;
+    i0 = std::clamp(i0, 0, width_ - 1);
+    i1 = std::clamp(i1, i0, width_ - 1);
+    j0 = std::clamp(j0, 0, depth_ - 1);
+    j1 = std::clamp(j1, j0, depth_ - 1);
+    // Sample columns and rows: every step-th from the window's start, and always its last one.
+    auto samples = [step](int a, int b) {
+        std::vector<int> v;
+        for (int k = a; k < b; k += step)
+            v.push_back(k);
+        v.push_back(b);
+        return v;
+    };
+    const std::vector<int> cols = samples(i0, i1), rows = samples(j0, j1);
+    const int nx = static_cast<int>(cols.size()), nz = static_cast<int>(rows.size());
     m.positions.reserve(static_cast<size_t>(nx) * nz);
     m.normals.reserve(m.positions.capacity());
     m.colors.reserve(m.positions.capacity());
@@ -168,7 +185,7 @@ TerrainMesh IslandTerrain::BuildMesh(int step) const {
         forest{0.2f, 0.4f, 0.16f}, rock{0.5f, 0.47f, 0.43f};
     for (int j = 0; j < nz; ++j)
         for (int i = 0; i < nx; ++i) {
-            const int si = i * step, sj = j * step;
+            const int si = cols[static_cast<size_t>(i)], sj = rows[static_cast<size_t>(j)];
             const float x = origin_.x + static_cast<float>(si) * spacing();
             const float z = origin_.z + static_cast<float>(sj) * spacing();
             const float h = heights_[static_cast<size_t>(sj) * width_ + si];

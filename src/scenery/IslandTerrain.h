@@ -60,6 +60,9 @@ public:
 
     /// The terrain as triangles, taking every `step`-th sample (1 = full detail).
     TerrainMesh BuildMesh(int step = 1) const;
+    /// The samples i0..i1 x j0..j1 (inclusive, clamped to the grid) as triangles, every `step`-th
+    /// sample plus the last row and column, so that neighbouring windows share their edges.
+    TerrainMesh BuildMesh(int step, int i0, int j0, int i1, int j1) const;
 
 private:
     float Evaluate(float x, float z) const;
