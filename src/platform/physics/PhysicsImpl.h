@@ -51,6 +51,20 @@ struct ShapeSpec {
 
 struct BodyRec;
 
+/// The transforms from an object up to its root with their versions when the world last took the
+/// object in. While every version still matches, nothing the world derives from the object's pose,
+/// scale or ancestry can have changed, so a synchronisation may skip it.
+struct TransformChain {
+    struct Link {
+        const Transform* t;
+        uint64_t version;
+    };
+    std::vector<Link> links; // empty: never recorded, always stale
+    void Record(const Transform& from);
+    bool Stale(const Transform& from) const;
+    void Forget() { links.clear(); }
+};
+
 /// Tags in btCollisionObject::getUserIndex, so a Bullet object leads back to its record.
 enum : int { kUserBody = 1, kUserStatic = 2, kUserGhost = 3 };
 
@@ -69,6 +83,11 @@ struct ColliderRec {
     bool hasSpec = false;
     // Ghost: the bodies inside at the last step, in body order.
     std::vector<BodyRec*> inside;
+    // Freshness for pose-only synchronisations. bodyLink indexes the link of `body`'s own
+    // transform, which the world's copy-back moves without making this collider stale.
+    TransformChain chain;
+    int bodyLink = -1;
+    bool moved = false; // stale in the current synchronisation
 };
 
 struct BodyRec {
@@ -89,6 +108,10 @@ struct BodyRec {
     // The object's world pose as last pushed to or copied from the simulation.
     Vec3 lastPos{};
     Quat lastRot{};
+    TransformChain chain; // recorded whenever lastPos / lastRot match the transform
+    // The transform's version around the last copy-back, so riders' records can follow it.
+    bool copied = false;
+    uint64_t copyBefore = 0, copyAfter = 0;
 };
 
 struct WorldImpl {
@@ -107,8 +130,12 @@ struct WorldImpl {
     std::vector<std::unique_ptr<ColliderRec>> colliders; // registration order
     long nextSeq = 0;
     bool structureDirty = true;
+    // A structural synchronisation ran without pushing poses: records may be behind, so the next
+    // pose synchronisation is a full one.
+    bool posesUnrecorded = true;
     uint64_t syncedChanges = ~uint64_t{0};
-    int reporting = 0; // inside trigger callbacks: records are not freed
+    std::vector<const Transform*> bodyTransforms; // of the live bodies, sorted; rebuilt by Sync
+    int reporting = 0;                            // inside trigger callbacks: records are not freed
 
     BodyRec* RegisterBody(Rigidbody& rb);
     void UnregisterBody(BodyRec* b);
@@ -119,6 +146,11 @@ struct WorldImpl {
     /// removed parts) always; transforms moved by game code only with pushPoses.
     void Sync(bool pushPoses);
     void Step(float dt);
+    /// Pose-only synchronisation with an unchanged structure: only objects whose transform chain
+    /// changed are looked at, with the same effects, in the same order, as a full one.
+    void SyncMoved();
+    void SyncBodies(bool pushPoses);
+    void RecordCollider(ColliderRec& c);
 
     // pieces of Sync and Step
     BodyRec* FindBody(const Collider& c) const;

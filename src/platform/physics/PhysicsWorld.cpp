@@ -99,6 +99,25 @@ bool BuildShape(const Collider& c, const Vec3& scale, OwnedShape& out) {
     return false;
 }
 
+// ---- transform chains --------------------------------------------------------------------------
+
+void TransformChain::Record(const Transform& from) {
+    links.clear();
+    for (const Transform* t = &from; t; t = t->parent())
+        links.push_back({t, t->version()});
+}
+
+bool TransformChain::Stale(const Transform& from) const {
+    // Walk from the object up: a link is only read once its child proved it is still the parent
+    // (a re-parent bumps the child's version), so a recorded ancestor that is gone is never read.
+    const Transform* t = &from;
+    for (const Link& l : links) {
+        if (t != l.t || t->version() != l.version) return true;
+        t = t->parent();
+    }
+    return links.empty() || t != nullptr;
+}
+
 // ---- world -------------------------------------------------------------------------------------
 
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o) {
@@ -177,9 +196,12 @@ void WorldImpl::UnregisterCollider(ColliderRec* c) {
 }
 
 BodyRec* WorldImpl::FindBody(const Collider& c) const {
-    for (const Transform* t = &c.transform(); t; t = t->parent())
+    // Only objects that carry a live body can answer; the component scan is for the rest.
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        if (!std::binary_search(bodyTransforms.begin(), bodyTransforms.end(), t)) continue;
         for (Rigidbody* rb : t->gameObject().GetComponents<Rigidbody>())
             if (rb->rec_ && rb->rec_->alive) return rb->rec_;
+    }
     return nullptr;
 }
 
@@ -391,6 +413,7 @@ void WorldImpl::Rebuild(BodyRec& b) {
     }
     b.lastPos = objPos;
     b.lastRot = objRot;
+    b.chain.Record(t);
 }
 
 void WorldImpl::PushBodyPose(BodyRec& b, const Vec3& objPos, const Quat& objRot) {
@@ -399,6 +422,7 @@ void WorldImpl::PushBodyPose(BodyRec& b, const Vec3& objPos, const Quat& objRot)
     world.updateSingleAabb(b.body.get());
     b.lastPos = objPos;
     b.lastRot = objRot;
+    b.chain.Record(b.rb->transform());
 }
 
 void WorldImpl::CopyBack(BodyRec& b) {
@@ -406,20 +430,25 @@ void WorldImpl::CopyBack(BodyRec& b) {
     const Quat objRot = (FromBt(t.getRotation()) * b.principal.Inverse()).Normalized();
     const Vec3 objPos = FromBt(t.getOrigin()) - objRot * b.com;
     Transform& tr = b.rb->transform();
+    b.copyBefore = tr.version();
     tr.SetPositionAndRotation(objPos, objRot);
+    b.copyAfter = tr.version();
+    b.copied = true;
     b.lastPos = tr.position();
     b.lastRot = tr.rotation();
+    b.chain.Record(tr);
 }
 
-void WorldImpl::Sync(bool pushPoses) {
-    if (owner.isShutDown()) return;
-    const uint64_t changes = Transform::changeCount();
-    if (!structureDirty && (changes == syncedChanges || !pushPoses)) return;
-    structureDirty = false;
+void WorldImpl::RecordCollider(ColliderRec& c) {
+    c.chain.Record(c.collider->transform());
+    c.bodyLink = -1;
+    if (!c.body) return;
+    const Transform* bodyT = &c.body->rb->transform();
+    for (size_t i = 0; i < c.chain.links.size(); ++i)
+        if (c.chain.links[i].t == bodyT) c.bodyLink = static_cast<int>(i);
+}
 
-    for (size_t i = 0; i < colliders.size(); ++i)
-        if (colliders[i]->alive) UpdateCollider(*colliders[i], pushPoses);
-
+void WorldImpl::SyncBodies(bool pushPoses) {
     for (auto& b : bodies)
         b->scratch.clear();
     for (auto& c : colliders)
@@ -439,7 +468,82 @@ void WorldImpl::Sync(bool pushPoses) {
             if (p != b.lastPos || q != b.lastRot) PushBodyPose(b, p, q);
         }
     }
-    if (pushPoses) syncedChanges = changes;
+}
+
+void WorldImpl::SyncMoved() {
+    // The full synchronisation, less what cannot have changed: a collider or body whose chain
+    // still matches its record would compare equal everywhere.
+    bool regrouped = false;
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderRec& c = *colliders[i];
+        c.moved = c.alive && c.chain.Stale(c.collider->transform());
+        if (!c.moved) continue;
+        const ColliderRec::Mode mode = c.mode;
+        const BodyRec* body = c.body;
+        UpdateCollider(c, true);
+        regrouped = regrouped || c.mode != mode || c.body != body;
+    }
+    if (regrouped) {
+        SyncBodies(true);
+    } else {
+        for (auto& bp : bodies) {
+            BodyRec& b = *bp;
+            if (!b.alive) continue;
+            bool rebuild = b.dirty || !b.body || b.kinematic != b.rb->isKinematic();
+            bool childMoved = false;
+            for (const ColliderRec* c : b.children) {
+                rebuild = rebuild || !c; // only after a removal, which a full synchronisation handles
+                childMoved = childMoved || (c && c->moved);
+            }
+            for (size_t i = 0; !rebuild && childMoved && i < b.children.size(); ++i)
+                rebuild = ChildSpec(*b.children[i]->collider, b) != b.childSpecs[i];
+            if (rebuild) {
+                Rebuild(b);
+            } else if (b.chain.Stale(b.rb->transform())) {
+                const Transform& t = b.rb->transform();
+                const Vec3 p = t.position();
+                const Quat q = t.rotation();
+                if (p != b.lastPos || q != b.lastRot)
+                    PushBodyPose(b, p, q);
+                else
+                    b.chain.Record(t);
+            }
+        }
+    }
+    for (auto& c : colliders)
+        if (c->moved) RecordCollider(*c);
+}
+
+void WorldImpl::Sync(bool pushPoses) {
+    if (owner.isShutDown()) return;
+    const uint64_t changes = Transform::changeCount();
+    if (!structureDirty && (changes == syncedChanges || !pushPoses)) return;
+    if (!structureDirty && !posesUnrecorded) {
+        SyncMoved();
+        syncedChanges = changes;
+        FreeDead();
+        return;
+    }
+    structureDirty = false;
+
+    bodyTransforms.clear();
+    for (auto& b : bodies)
+        if (b->alive) bodyTransforms.push_back(&b->rb->transform());
+    std::sort(bodyTransforms.begin(), bodyTransforms.end());
+
+    for (size_t i = 0; i < colliders.size(); ++i)
+        if (colliders[i]->alive) UpdateCollider(*colliders[i], pushPoses);
+    SyncBodies(pushPoses);
+
+    posesUnrecorded = !pushPoses;
+    if (pushPoses) {
+        syncedChanges = changes;
+        for (auto& c : colliders)
+            if (c->alive) RecordCollider(*c);
+        for (auto& b : bodies)
+            if (b->alive && b->body && b->chain.Stale(b->rb->transform()))
+                b->chain.Record(b->rb->transform());
+    }
     FreeDead();
 }
 
@@ -468,15 +572,23 @@ void WorldImpl::Step(float dt) {
     }
     world.stepSimulation(dt, 0, dt);
     for (auto& b : bodies) {
+        b->copied = false;
         if (!b->alive || !b->body || b->kinematic) continue;
         const btVector3 w = b->body->getAngularVelocity();
         const float maxW = b->rb->maxAngularVelocity();
         if (w.length2() > maxW * maxW) b->body->setAngularVelocity(w * (maxW / w.length()));
         CopyBack(*b);
     }
-    // Triggers that ride on bodies follow them before the overlap test.
     for (auto& c : colliders) {
-        if (!c->alive || c->mode != ColliderRec::Mode::Ghost || !c->object || !c->body) continue;
+        if (!c->alive || !c->body) continue;
+        // The copy-back moved the body, which the colliders on it follow without a resync.
+        if (c->bodyLink >= 0 && c->body->copied) {
+            TransformChain::Link& l = c->chain.links[static_cast<size_t>(c->bodyLink)];
+            if (l.t == &c->body->rb->transform() && l.version == c->body->copyBefore)
+                l.version = c->body->copyAfter;
+        }
+        // Triggers that ride on bodies follow them before the overlap test.
+        if (c->mode != ColliderRec::Mode::Ghost || !c->object) continue;
         const ShapeSpec spec = WorldSpec(*c->collider);
         if (spec.pos != c->spec.pos || spec.rot != c->spec.rot) {
             c->object->setWorldTransform(ObjectFrame(spec.pos, spec.rot) * c->shape.offset);
