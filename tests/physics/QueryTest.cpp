@@ -104,3 +104,57 @@ TEST_F(Queries, ScaledBoxCollidesAtItsScaledSize) {
     Steps(200);
     EXPECT_NEAR(box.position().y, 0.25f, 0.03f);
 }
+
+TEST_F(Queries, MovesAfterStepsReachTheSimulation) {
+    // The world looks again only at objects whose transforms changed, and not at its own
+    // copy-back of the bodies: moves of ancestors, of colliders on a body right after a step,
+    // and re-parents must all still be taken in.
+    Rigidbody& a = FreeBox("a", {0, 0, 0});
+    Rigidbody& b = FreeBox("b", {20, 0, 0});
+    a.SetVelocity({0, 0, 0.01f}); // a moving body: its copy-back changes a transform every step
+    GameObject& holder = rt.CreateObject("holder");
+    holder.transform().SetPosition({-20, 0, 0});
+    GameObject& rock = rt.CreateObject("rock");
+    rock.transform().SetParent(&holder.transform(), false);
+    rock.AddComponent<BoxCollider>();
+    GameObject& fin = rt.CreateObject("fin");
+    fin.transform().SetParent(&a.transform(), false);
+    fin.transform().SetLocalPosition({0, 0, 3});
+    auto& finBox = fin.AddComponent<BoxCollider>();
+    Steps(2);
+
+    const auto hitAt = [&](float x, float z) -> const Collider* {
+        RaycastHit hit;
+        return world.Raycast({x, 10, z}, {0, -1, 0}, hit) ? hit.collider : nullptr;
+    };
+    // A static collider whose parent moves.
+    holder.transform().SetPosition({-20, 0, 10});
+    EXPECT_EQ(hitAt(-20, 10), rock.GetComponent<BoxCollider>());
+    EXPECT_EQ(hitAt(-20, 0), nullptr);
+
+    // A collider moved on its body just after a step, taken in by the next step.
+    fin.transform().SetLocalPosition({0, 0, -3});
+    Steps(1);
+    EXPECT_EQ(hitAt(0, -3 + a.position().z), &finBox);
+    ExpectNear(a.centerOfMass(), {0, 0, -1.5f}, 1e-5f);
+
+    // Re-parented onto the other body: it leaves the first one's compound.
+    fin.transform().SetParent(&b.transform(), false);
+    fin.transform().SetLocalPosition({0, 0, 3});
+    EXPECT_EQ(finBox.attachedRigidbody(), &b);
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast({20, 10, 3}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.rigidbody, &b);
+    ExpectNear(a.centerOfMass(), Vec3::Zero(), 1e-5f);
+    Steps(2);
+
+    // A body whose parent moves follows it, with its colliders.
+    GameObject& dock = rt.CreateObject("dock");
+    b.transform().SetParent(&dock.transform());
+    Steps(2);
+    dock.transform().SetPosition({0, 0, 50});
+    ExpectNear(b.position(), {20, 0, 50}, 1e-5f);
+    EXPECT_EQ(hitAt(20, 53), &finBox);
+    Steps(1);
+    ExpectNear(b.transform().position(), {20, 0, 50}, 1e-5f);
+}

@@ -20,6 +20,9 @@
 //   - Transform synchronisation: game code moves objects through their transforms (a teleport or
 //     reset); the world takes the moves in before each step, and before queries while
 //     autoSyncTransforms is on. After each step the bodies' poses are copied to their transforms.
+//     Only objects whose own or ancestors' transforms changed are looked at again, and the
+//     copy-back does not count as a change, so moving an unrelated object (a swinging motor, a
+//     camera) costs a few comparisons, not a pass over every collider.
 //
 // Frame: the runtime calls PhysicsWorld::FixedStep after the components' FixedUpdate of each
 // physics step: sync, damp, one fixed simulation step, copy-back, trigger reports. Forces added in

@@ -144,7 +144,12 @@ struct WorldImpl {
 
     /// Brings the simulation up to date with the scene: structure (attachments, shapes, new and
     /// removed parts) always; transforms moved by game code only with pushPoses.
-    void Sync(bool pushPoses);
+    void Sync(bool pushPoses) {
+        // Inline: body reads and forces ask this hundreds of times per step.
+        if (!structureDirty && (!pushPoses || Transform::changeCount() == syncedChanges)) return;
+        SyncNow(pushPoses);
+    }
+    void SyncNow(bool pushPoses);
     void Step(float dt);
     /// Pose-only synchronisation with an unchanged structure: only objects whose transform chain
     /// changed are looked at, with the same effects, in the same order, as a full one.

@@ -514,10 +514,9 @@ void WorldImpl::SyncMoved() {
         if (c->moved) RecordCollider(*c);
 }
 
-void WorldImpl::Sync(bool pushPoses) {
+void WorldImpl::SyncNow(bool pushPoses) {
     if (owner.isShutDown()) return;
     const uint64_t changes = Transform::changeCount();
-    if (!structureDirty && (changes == syncedChanges || !pushPoses)) return;
     if (!structureDirty && !posesUnrecorded) {
         SyncMoved();
         syncedChanges = changes;
