@@ -62,7 +62,6 @@ struct TransformChain {
     std::vector<Link> links; // empty: never recorded, always stale
     void Record(const Transform& from);
     bool Stale(const Transform& from) const;
-    void Forget() { links.clear(); }
 };
 
 /// Tags in btCollisionObject::getUserIndex, so a Bullet object leads back to its record.
