@@ -113,3 +113,35 @@ TEST(WaterDrawing, PreviewAndReflectionCamerasNeverTriggerAReflection) {
     pr.Cleanup();
     RenderSettings::Reset();
 }
+
+TEST(WaterDrawing, DepthCaptureOneSecondAfterInitAndFragmentWaveNormals) {
+    Log::SetQuiet(true);
+    WaterSystem::GerstnerWavesJobs::ResetForTests();
+    {
+        Runtime rt;
+        GameObject& go = rt.CreateObject("Water");
+        auto& renderer = go.AddComponent<MeshRenderer>();
+        renderer.SetSharedMaterial(std::make_shared<Material>());
+        auto& water = go.AddComponent<Water>(std::make_shared<WaterSystem::Data::WaterSurfaceData>(),
+                                              std::make_shared<WaterSystem::Data::WaterSettingsData>(),
+                                              std::make_shared<WaterSystem::WaterResources>());
+        for (int i = 0; i < 50; ++i) rt.Frame(1.0f / 60); // 0.83 s
+        EXPECT_EQ(water.depthTexture(), nullptr);
+        for (int i = 0; i < 20; ++i) rt.Frame(1.0f / 60);
+        ASSERT_NE(water.depthTexture(), nullptr) << "captured one second after Init";
+        EXPECT_EQ(ShaderGlobals::Values().GetTexture("_WaterDepthMap"), water.depthTexture());
+        EXPECT_EQ(water.depthCamera()->cullingMask, 1u << 10);
+        EXPECT_TRUE(water.depthCamera()->orthographic);
+        EXPECT_FLOAT_EQ(water.depthCamera()->farClipPlane, 44.0f);
+
+        water.FragWaveNormals(true);
+        EXPECT_TRUE(renderer.sharedMaterial()->IsKeywordEnabled("GERSTNER_WAVES"));
+        water.FragWaveNormals(false);
+        EXPECT_FALSE(renderer.sharedMaterial()->IsKeywordEnabled("GERSTNER_WAVES"));
+
+        go.SetActive(false); // Cleanup: the capture's camera and texture go
+        EXPECT_EQ(water.depthTexture(), nullptr);
+        EXPECT_EQ(water.depthCamera(), nullptr);
+    }
+    WaterSystem::GerstnerWavesJobs::ResetForTests();
+}

@@ -52,7 +52,7 @@ Program& GetProgram(const Shader& shader, int pass, const std::vector<std::strin
 void CompileOrThrow(const Shader& shader, int pass, const std::vector<std::string>& enabledKeywords);
 
 /// Feeds every uniform, sampler and storage block of `p` from the sheets: block first, then
-/// material, then globals, then the uniform's default. Textures bind from unit `firstUnit` up.
+/// material, then globals, then the uniform's initialiser (samplers: their default texture).
 void BindValues(const Program& p, const PropertySheet* block, const PropertySheet* material,
                 const PropertySheet& globals);
 

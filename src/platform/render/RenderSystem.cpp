@@ -291,7 +291,6 @@ private:
     std::shared_ptr<RenderTexture> depthCopy_;
     bool wantsDepth_ = false;
 
-    friend class BuiltinPassAccess;
 };
 
 namespace {
