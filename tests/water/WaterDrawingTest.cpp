@@ -123,11 +123,13 @@ TEST(WaterDrawing, DepthCaptureOneSecondAfterInitAndFragmentWaveNormals) {
         auto& renderer = go.AddComponent<MeshRenderer>();
         renderer.SetSharedMaterial(std::make_shared<Material>());
         auto& water = go.AddComponent<Water>(std::make_shared<WaterSystem::Data::WaterSurfaceData>(),
-                                              std::make_shared<WaterSystem::Data::WaterSettingsData>(),
-                                              std::make_shared<WaterSystem::WaterResources>());
-        for (int i = 0; i < 50; ++i) rt.Frame(1.0f / 60); // 0.83 s
+                                             std::make_shared<WaterSystem::Data::WaterSettingsData>(),
+                                             std::make_shared<WaterSystem::WaterResources>());
+        for (int i = 0; i < 50; ++i)
+            rt.Frame(1.0f / 60); // 0.83 s
         EXPECT_EQ(water.depthTexture(), nullptr);
-        for (int i = 0; i < 20; ++i) rt.Frame(1.0f / 60);
+        for (int i = 0; i < 20; ++i)
+            rt.Frame(1.0f / 60);
         ASSERT_NE(water.depthTexture(), nullptr) << "captured one second after Init";
         EXPECT_EQ(ShaderGlobals::Values().GetTexture("_WaterDepthMap"), water.depthTexture());
         EXPECT_EQ(water.depthCamera()->cullingMask, 1u << 10);

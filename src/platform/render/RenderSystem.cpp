@@ -290,7 +290,6 @@ private:
     BuiltinPass copyDepthPass_{BuiltinPass::CopyDepth, RenderPassEvent::AfterRenderingOpaques};
     std::shared_ptr<RenderTexture> depthCopy_;
     bool wantsDepth_ = false;
-
 };
 
 namespace {
