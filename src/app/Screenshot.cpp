@@ -100,15 +100,20 @@ void PlaceCamera(Runtime& rt, const std::string& mode) {
         forward.y = 0;
         forward = forward.SqrLength() > 1e-6f ? forward.Normalized() : Vec3::Forward();
     }
+    // The island sits at the world origin.
+    auto flatDir = [](Vec3 v, const Vec3& fallback) {
+        v.y = 0;
+        return v.SqrLength() > 1e-6f ? v.Normalized() : fallback;
+    };
     if (mode == "race" && !boats.empty()) {
+        // Over the first boat's shoulder, turned partly towards the island so it shows too.
         const Vec3 target = boats.front()->transform().position();
-        cam->transform().SetPosition(target - forward * 11.0f + Vec3(2.5f, 3.6f, 0));
-        cam->transform().LookAt(target + forward * 14.0f + Vec3(0, 0.5f, 0));
+        const Vec3 dir = flatDir(forward * 0.5f + flatDir(Vec3::Zero() - target, forward), forward);
+        cam->transform().SetPosition(target - dir * 12.0f + Vec3(0, 4.0f, 0));
+        cam->transform().LookAt(target + dir * 22.0f);
     } else {
-        // From behind the grid towards the island at the world origin.
-        Vec3 toIsland = Vec3(0, 0, 0) - centre;
-        toIsland.y = 0;
-        toIsland = toIsland.SqrLength() > 1 ? toIsland.Normalized() : Vec3::Forward();
+        // From behind the grid towards the island.
+        const Vec3 toIsland = flatDir(Vec3::Zero() - centre, Vec3::Forward());
         cam->transform().SetPosition(centre - toIsland * 45.0f + Vec3(0, 16, 0));
         cam->transform().LookAt(centre + toIsland * 60.0f);
     }
