@@ -145,7 +145,8 @@ void main() {
     float dist = length(toEye);
     vec3 v = toEye / dist;
     float ndv = max(dot(n, v), 0.0);
-    float fresnel = 0.02 + 0.98 * pow(1.0 - ndv, 5.0);
+    float f1 = 1.0 - ndv, f2 = f1 * f1;
+    float fresnel = 0.02 + 0.98 * f2 * f2 * f1;
 
     float bedDepth = v_BedDepth;
     // Water between the surface and the bed along the view, from the vertical depth (cheaper than

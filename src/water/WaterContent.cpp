@@ -74,7 +74,7 @@ std::shared_ptr<Texture2D> Make(int size, const char* name, F pixel) {
             t->SetPixel(x, y, pixel(u, v));
         }
     t->SetWrapMode(TextureWrapMode::Repeat);
-    t->SetFilterMode(FilterMode::Trilinear);
+    t->SetFilterMode(FilterMode::Bilinear); // nearest mip level: half the texture work of trilinear
     t->name = name;
     t->Apply();
     return t;
