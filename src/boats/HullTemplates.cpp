@@ -56,6 +56,8 @@ HullSpec Skiff() {
     s.freeboard = 0.35f;
     s.horsePower = 17;
     s.steeringTorque = 6;
+    // The short skiff stood on its transom over every crest with the others' aft weight.
+    s.centerOfMassShift = {0, -0.25f, 0};
     return s;
 }
 
