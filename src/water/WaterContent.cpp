@@ -85,37 +85,47 @@ float Smooth(float e0, float e1, float x) {
     return t * t * (3 - 2 * t);
 }
 
-// A flat ring of quads between half-sizes `inner` and `outer` (a square with a square hole).
-std::shared_ptr<Mesh> Ring(float inner, float outer, float cell, const char* name) {
-    auto m = std::make_shared<Mesh>(name);
-    std::vector<Vec3> v;
-    std::vector<Vec3> n;
-    std::vector<uint32_t> idx;
+// A flat ring of quads between half-sizes `inner` and `outer` (a square with a square hole), cut
+// into square tiles of `tileCells` cells: each tile is culled on its own, so the cameras shade only
+// the sea vertices in view (the wave vertex shader runs on the CPU under a software rasteriser).
+void RingTiles(float inner, float outer, float cell, int tileCells, const std::string& name,
+               std::vector<std::shared_ptr<Mesh>>& out) {
     const int cells = static_cast<int>(std::round(2 * outer / cell));
     const float step = 2 * outer / static_cast<float>(cells);
-    const uint32_t row = static_cast<uint32_t>(cells + 1);
-    for (int z = 0; z <= cells; ++z)
-        for (int x = 0; x <= cells; ++x) {
-            v.push_back({-outer + static_cast<float>(x) * step, 0, -outer + static_cast<float>(z) * step});
-            n.push_back(Vec3::Up());
+    tileCells = std::max(1, tileCells);
+    for (int tz = 0; tz < cells; tz += tileCells)
+        for (int tx = 0; tx < cells; tx += tileCells) {
+            const int x1 = std::min(tx + tileCells, cells), z1 = std::min(tz + tileCells, cells);
+            const uint32_t row = static_cast<uint32_t>(x1 - tx + 1);
+            std::vector<uint32_t> idx;
+            for (int z = tz; z < z1; ++z)
+                for (int x = tx; x < x1; ++x) {
+                    const float cx = -outer + (static_cast<float>(x) + 0.5f) * step;
+                    const float cz = -outer + (static_cast<float>(z) + 0.5f) * step;
+                    if (inner > 0 && std::fabs(cx) < inner && std::fabs(cz) < inner) continue;
+                    const uint32_t a = static_cast<uint32_t>(z - tz) * row + static_cast<uint32_t>(x - tx);
+                    idx.insert(idx.end(), {a, a + row, a + 1, a + row, a + row + 1, a + 1});
+                }
+            if (idx.empty()) continue; // wholly inside the hole
+            std::vector<Vec3> v;
+            std::vector<Vec3> n;
+            for (int z = tz; z <= z1; ++z)
+                for (int x = tx; x <= x1; ++x) {
+                    v.push_back({-outer + static_cast<float>(x) * step, 0, -outer + static_cast<float>(z) * step});
+                    n.push_back(Vec3::Up());
+                }
+            auto m = std::make_shared<Mesh>(name + " " + std::to_string(tx / tileCells) + "," +
+                                            std::to_string(tz / tileCells));
+            m->SetVertices(std::move(v));
+            m->SetNormals(std::move(n));
+            m->SetTriangles(std::move(idx));
+            m->RecalculateBounds();
+            // Waves lift and shift the surface by a few metres.
+            Bounds b = m->bounds();
+            b.Expand(8.0f);
+            m->SetBounds(b);
+            out.push_back(std::move(m));
         }
-    for (int z = 0; z < cells; ++z)
-        for (int x = 0; x < cells; ++x) {
-            const float cx = -outer + (static_cast<float>(x) + 0.5f) * step;
-            const float cz = -outer + (static_cast<float>(z) + 0.5f) * step;
-            if (inner > 0 && std::fabs(cx) < inner && std::fabs(cz) < inner) continue;
-            const uint32_t a = static_cast<uint32_t>(z) * row + static_cast<uint32_t>(x);
-            idx.insert(idx.end(), {a, a + row, a + 1, a + row, a + row + 1, a + 1});
-        }
-    m->SetVertices(std::move(v));
-    m->SetNormals(std::move(n));
-    m->SetTriangles(std::move(idx));
-    m->RecalculateBounds();
-    // Waves lift and shift the surface by a few metres.
-    Bounds b = m->bounds();
-    b.Expand(8.0f);
-    m->SetBounds(b);
-    return m;
 }
 
 } // namespace
@@ -206,7 +216,11 @@ std::shared_ptr<Cubemap> SkyCubemap(const std::string& resourcePath) {
 std::vector<std::shared_ptr<Mesh>> SeaMeshes() {
     // Fine where the camera looks (10 m ahead of it), coarser outwards; the outer rings still
     // move with the waves, which fade out with distance in the shader.
-    return {Ring(0, 60, 1.5f, "Sea 0"), Ring(60, 240, 8.0f, "Sea 1"), Ring(240, 1600, 64.0f, "Sea 2")};
+    std::vector<std::shared_ptr<Mesh>> tiles;
+    RingTiles(0, 60, 1.5f, 10, "Sea 0", tiles);
+    RingTiles(60, 240, 8.0f, 10, "Sea 1", tiles);
+    RingTiles(240, 1600, 64.0f, 10, "Sea 2", tiles);
+    return tiles;
 }
 
 } // namespace WaterSystem::WaterContent

@@ -21,7 +21,8 @@ std::shared_ptr<Skerrow::Texture2D> FoamRamp();
 /// read; a `resourcePath` is logged once and the generated sky is used.
 std::shared_ptr<Skerrow::Cubemap> SkyCubemap(const std::string& resourcePath = "");
 /// The sea surface around its centre: a tile of 120 m with 1.5 m cells and two coarser rings out
-/// to 1.6 km (every triangle costs the software rasteriser: keep the count low).
+/// to 1.6 km, in tiles that are culled one by one (every triangle costs the software rasteriser:
+/// keep the count low).
 std::vector<std::shared_ptr<Skerrow::Mesh>> SeaMeshes();
 
 } // namespace WaterSystem::WaterContent
