@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "app/Screenshot.h"
@@ -73,12 +74,18 @@ void Frame(benchmark::State& state, bool reflection, bool caustics) {
     for (auto* m : mirrors)
         m->SetEnabled(reflection);
     w.feature->isActive = caustics;
+    // CPU time of every thread (the rasteriser's included): steadier than frame time on a busy
+    // machine, so the figure to compare changes by.
+    const std::clock_t cpu0 = std::clock();
     for (auto _ : state) {
         w.view.BeforeFrame(*w.rt, "race");
         w.rt->Frame(1.0f / 60.0f);
         w.device->Finish();
     }
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
     const RenderStats& s = w.rt->System<RenderSystem>().lastFrame();
+    state.counters["cpu ms (all threads)"] =
+        state.iterations() ? cpuMs / static_cast<double>(state.iterations()) : 0.0;
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = s.drawCalls;

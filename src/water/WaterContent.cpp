@@ -64,6 +64,42 @@ void Cells(float u, float v, int cells, uint32_t seed, float& f1, float& f2) {
         }
 }
 
+// Grid lines about `cell` apart across [-outer, outer], with lines at -inner and inner so that a
+// ring's hole is exactly the square the inner ring covers (a hole cut along cells that straddle
+// the inner edge would leave a gap or a wide double-drawn band).
+std::vector<float> RingLines(float inner, float outer, float cell) {
+    std::vector<float> lines{-outer};
+    auto span = [&](float a, float b) {
+        const int n = std::max(1, static_cast<int>(std::round((b - a) / cell)));
+        for (int i = 1; i <= n; ++i)
+            lines.push_back(a + (b - a) * static_cast<float>(i) / static_cast<float>(n));
+    };
+    span(-outer, -inner);
+    span(-inner, inner);
+    span(inner, outer);
+    return lines;
+}
+
+// Grid lines `fine` apart out to `near`, then widening steadily to about `coarse` at `outer`: the
+// far part of the inner tile shows on few pixels, and one grid without seams has no cracks.
+std::vector<float> WideningLines(float near, float fine, float outer, float coarse) {
+    std::vector<float> half{0.0f};
+    float x = 0;
+    while (x < outer - 1e-3f) {
+        const float t = Math::Clamp01((x - near) / (outer - near));
+        x += fine + (coarse - fine) * t;
+        half.push_back(x);
+    }
+    // Stretch so that the last line lands on the edge.
+    const float k = outer / half.back();
+    std::vector<float> lines;
+    for (size_t i = half.size(); i-- > 1;)
+        lines.push_back(-half[i] * k);
+    for (float h : half)
+        lines.push_back(h * k);
+    return lines;
+}
+
 template <class F>
 std::shared_ptr<Texture2D> Make(int size, const char* name, F pixel) {
     auto t = std::make_shared<Texture2D>(size, size, TextureFormat::RGBA32, true);
@@ -88,10 +124,10 @@ float Smooth(float e0, float e1, float x) {
 // A flat ring of quads between half-sizes `inner` and `outer` (a square with a square hole), cut
 // into square tiles of `tileCells` cells: each tile is culled on its own, so the cameras shade only
 // the sea vertices in view (the wave vertex shader runs on the CPU under a software rasteriser).
-void RingTiles(float inner, float outer, float cell, int tileCells, const std::string& name,
+// `lines` are the grid lines along each axis, from -outer to outer.
+void RingTiles(float inner, const std::vector<float>& lines, int tileCells, const std::string& name,
                std::vector<std::shared_ptr<Mesh>>& out) {
-    const int cells = static_cast<int>(std::round(2 * outer / cell));
-    const float step = 2 * outer / static_cast<float>(cells);
+    const int cells = static_cast<int>(lines.size()) - 1;
     tileCells = std::max(1, tileCells);
     for (int tz = 0; tz < cells; tz += tileCells)
         for (int tx = 0; tx < cells; tx += tileCells) {
@@ -100,8 +136,10 @@ void RingTiles(float inner, float outer, float cell, int tileCells, const std::s
             std::vector<uint32_t> idx;
             for (int z = tz; z < z1; ++z)
                 for (int x = tx; x < x1; ++x) {
-                    const float cx = -outer + (static_cast<float>(x) + 0.5f) * step;
-                    const float cz = -outer + (static_cast<float>(z) + 0.5f) * step;
+                    const float cx =
+                        0.5f * (lines[static_cast<size_t>(x)] + lines[static_cast<size_t>(x) + 1]);
+                    const float cz =
+                        0.5f * (lines[static_cast<size_t>(z)] + lines[static_cast<size_t>(z) + 1]);
                     if (inner > 0 && std::fabs(cx) < inner && std::fabs(cz) < inner) continue;
                     const uint32_t a = static_cast<uint32_t>(z - tz) * row + static_cast<uint32_t>(x - tx);
                     idx.insert(idx.end(), {a, a + row, a + 1, a + row, a + row + 1, a + 1});
@@ -111,7 +149,7 @@ void RingTiles(float inner, float outer, float cell, int tileCells, const std::s
             std::vector<Vec3> n;
             for (int z = tz; z <= z1; ++z)
                 for (int x = tx; x <= x1; ++x) {
-                    v.push_back({-outer + static_cast<float>(x) * step, 0, -outer + static_cast<float>(z) * step});
+                    v.push_back({lines[static_cast<size_t>(x)], 0, lines[static_cast<size_t>(z)]});
                     n.push_back(Vec3::Up());
                 }
             auto m = std::make_shared<Mesh>(name + " " + std::to_string(tx / tileCells) + "," +
@@ -217,9 +255,11 @@ std::vector<std::shared_ptr<Mesh>> SeaMeshes() {
     // Fine where the camera looks (10 m ahead of it), coarser outwards; the outer rings still
     // move with the waves, which fade out with distance in the shader.
     std::vector<std::shared_ptr<Mesh>> tiles;
-    RingTiles(0, 60, 1.5f, 10, "Sea 0", tiles);
-    RingTiles(60, 240, 8.0f, 10, "Sea 1", tiles);
-    RingTiles(240, 1600, 64.0f, 10, "Sea 2", tiles);
+    RingTiles(0, WideningLines(20, 1.5f, 60, 4.0f), 8, "Sea 0", tiles);
+    // Each ring's hole ends a few metres under the ring inside it: the overlap hides the cracks
+    // where fine and coarse edges meet.
+    RingTiles(56, RingLines(56, 240, 8.0f), 10, "Sea 1", tiles);
+    RingTiles(232, RingLines(232, 1600, 64.0f), 10, "Sea 2", tiles);
     return tiles;
 }
 

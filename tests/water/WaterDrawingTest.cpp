@@ -2,7 +2,9 @@
 // camera values, the sea meshes around the look point, and which cameras get a reflection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -10,6 +12,7 @@
 #include "water/GerstnerWavesJobs.h"
 #include "water/PlanarReflections.h"
 #include "water/Water.h"
+#include "water/WaterContent.h"
 
 using namespace Skerrow;
 using WaterSystem::PlanarReflections;
@@ -146,4 +149,50 @@ TEST(WaterDrawing, DepthCaptureOneSecondAfterInitAndFragmentWaveNormals) {
         EXPECT_EQ(water.depthCamera(), nullptr);
     }
     WaterSystem::GerstnerWavesJobs::ResetForTests();
+}
+
+// The sea's tiles leave no gap out to 1.6 km: every point of a lattice over the whole square lies
+// on some tile's triangle, and the fine rings stay fine near the centre.
+TEST(WaterDrawing, SeaTilesCoverTheSquareWithoutGaps) {
+    const auto tiles = WaterSystem::WaterContent::SeaMeshes();
+    ASSERT_GT(tiles.size(), 3u);
+    // Triangles' xz extents, binned into 40 m cells of the square for the lookup.
+    constexpr float kHalf = 1600, kBin = 40;
+    constexpr int kBins = static_cast<int>(2 * kHalf / kBin);
+    struct Tri {
+        Vec3 a, b, c;
+    };
+    std::vector<std::vector<Tri>> bins(kBins * kBins);
+    auto binOf = [&](float v) { return std::clamp(static_cast<int>((v + kHalf) / kBin), 0, kBins - 1); };
+    float nearestEdge = 1e9f;
+    for (const auto& m : tiles) {
+        const auto& v = m->vertices();
+        const auto& idx = m->GetIndices(0);
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+            const Tri t{v[idx[i]], v[idx[i + 1]], v[idx[i + 2]]};
+            const float x0 = std::min({t.a.x, t.b.x, t.c.x}), x1 = std::max({t.a.x, t.b.x, t.c.x});
+            const float z0 = std::min({t.a.z, t.b.z, t.c.z}), z1 = std::max({t.a.z, t.b.z, t.c.z});
+            if (x0 <= 0 && x1 >= 0 && z0 <= 0 && z1 >= 0) nearestEdge = std::min(nearestEdge, x1 - x0);
+            for (int bz = binOf(z0); bz <= binOf(z1); ++bz)
+                for (int bx = binOf(x0); bx <= binOf(x1); ++bx)
+                    bins[static_cast<size_t>(bz * kBins + bx)].push_back(t);
+        }
+    }
+    EXPECT_LE(nearestEdge, 1.6f); // 1.5 m cells where the camera looks
+    auto covered = [&](float x, float z) {
+        auto side = [](float px, float pz, const Vec3& p, const Vec3& q) {
+            return (q.x - p.x) * (pz - p.z) - (q.z - p.z) * (px - p.x);
+        };
+        for (const Tri& t : bins[static_cast<size_t>(binOf(z) * kBins + binOf(x))]) {
+            const float s1 = side(x, z, t.a, t.b), s2 = side(x, z, t.b, t.c), s3 = side(x, z, t.c, t.a);
+            if ((s1 >= -1e-3f && s2 >= -1e-3f && s3 >= -1e-3f) || (s1 <= 1e-3f && s2 <= 1e-3f && s3 <= 1e-3f))
+                return true;
+        }
+        return false;
+    };
+    int holes = 0;
+    for (float z = -1597; z < kHalf; z += 3.7f)
+        for (float x = -1597; x < kHalf; x += 3.7f)
+            if (!covered(x, z)) ++holes;
+    EXPECT_EQ(holes, 0);
 }
