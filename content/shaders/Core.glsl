@@ -72,9 +72,9 @@ vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specula
     float ndl = max(dot(n, l), 0.0);
     float shadow = MainLightShadow(worldPos, n);
     vec3 h = normalize(l + v);
-    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 256.0, gloss)) * specular * ndl;
+    float highlight = pow(max(dot(n, h), 0.0), mix(8.0, 256.0, gloss)) * specular * ndl;
     vec3 sun = Linear(_MainLightColor.rgb);
-    return Linear(albedo) * (AmbientLight(n) + sun * ndl * shadow) + sun * spec * shadow;
+    return Linear(albedo) * (AmbientLight(n) + sun * ndl * shadow) + sun * highlight * shadow;
 }
 
 vec3 ApplyFog(vec3 color, vec3 worldPos) {

@@ -171,7 +171,7 @@ void main() {
 #else
     vec3 refl = SkyGradient(r);
 #endif
-    vec3 spec = sun * pow(max(dot(r, l), 0.0), 600.0) * 6.0 * shadow;
+    vec3 highlight = sun * pow(max(dot(r, l), 0.0), 600.0) * 6.0 * shadow;
 
     // Foam: at the shore, on the crests and wherever the effects map asks for it.
     float shore = 1.0 - smoothstep(0.0, 1.6, bedDepth);
@@ -187,7 +187,7 @@ void main() {
 
     float alpha = clamp(1.0 - dot(absorption, vec3(0.3333)), 0.0, 1.0);
     alpha = max(alpha, fresnel);
-    vec3 color = mix(body, refl, fresnel) + spec;
+    vec3 color = mix(body, refl, fresnel) + highlight;
     color = mix(color, foamColor, foam);
     alpha = mix(alpha, 1.0, foam);
     color = ApplyFog(color, v_World);

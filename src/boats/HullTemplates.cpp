@@ -100,35 +100,35 @@ std::vector<std::string> Addresses() {
     return out;
 }
 
-float MassOf(const HullSpec& spec) {
+float MassOf(const HullSpec& hullSpec) {
     float volume = 0;
-    for (const HullShape::Box& b : spec.shape.ColliderBoxes())
+    for (const HullShape::Box& b : hullSpec.shape.ColliderBoxes())
         volume += b.size.x * b.size.y * b.size.z;
-    return volume * spec.density;
+    return volume * hullSpec.density;
 }
 
-void Build(GameObject& root, const HullSpec& spec) {
+void Build(GameObject& root, const HullSpec& hullSpec) {
     Runtime& rt = root.runtime();
     const bool wasActive = root.activeSelf();
-    root.SetActive(false);               // everything wakes up configured
-    const Vec3 up{0, spec.freeboard, 0}; // hull frame (deck at 0) to boat frame (waterline at 0)
+    root.SetActive(false);                   // everything wakes up configured
+    const Vec3 up{0, hullSpec.freeboard, 0}; // hull frame (deck at 0) to boat frame (waterline at 0)
 
-    for (const HullShape::Box& b : spec.shape.ColliderBoxes()) {
+    for (const HullShape::Box& b : hullSpec.shape.ColliderBoxes()) {
         auto& box = root.AddComponent<BoxCollider>();
         box.SetCenter(b.center + up);
         box.SetSize(b.size);
     }
     auto& rb = root.AddComponent<Rigidbody>();
-    rb.SetMass(MassOf(spec));
-    rb.SetDrag(spec.drag);
-    rb.SetAngularDrag(spec.angularDrag);
+    rb.SetMass(MassOf(hullSpec));
+    rb.SetDrag(hullSpec.drag);
+    rb.SetAngularDrag(hullSpec.angularDrag);
 
     // The buoyancy puts the centre of mass at the voxel box's centre plus its offset. Put it at
     // the hull's centre of volume instead, a little low and aft, so the boat sits level with its
     // bow just up, rolls back upright, and keeps the propeller in the water.
     Vec3 lo = Vec3::Zero(), hi = Vec3::Zero(), centroid{};
     float volume = 0;
-    for (const HullShape::Box& b : spec.shape.ColliderBoxes()) {
+    for (const HullShape::Box& b : hullSpec.shape.ColliderBoxes()) {
         const Vec3 c = b.center + up;
         lo = Vec3::Min(lo, c - b.size * 0.5f);
         hi = Vec3::Max(hi, c + b.size * 0.5f);
@@ -137,20 +137,20 @@ void Build(GameObject& root, const HullSpec& spec) {
         volume += v;
     }
     centroid /= volume;
-    const Vec3 wanted = centroid + spec.centerOfMassShift;
+    const Vec3 wanted = centroid + hullSpec.centerOfMassShift;
     auto& buoyancy = root.AddComponent<WaterSystem::BuoyantObject>(WaterSystem::BuoyancyType::PhysicalVoxel);
-    buoyancy.voxelResolution = spec.voxelResolution;
+    buoyancy.voxelResolution = hullSpec.voxelResolution;
     buoyancy.centerOfMass = wanted - (lo + hi) * 0.5f;
 
     GameObject& hull = Child(root, "Hull", up);
     auto& hullRenderer = hull.AddComponent<MeshRenderer>();
-    hullRenderer.mesh = spec.shape.BuildMesh();
+    hullRenderer.mesh = hullSpec.shape.BuildMesh();
     hullRenderer.SetSharedMaterial(BoatMaterial("Hull"));
 
     // The motor hangs on the transom; its leg reaches a propeller well below the waterline.
     Assets& assets = rt.System<Assets>();
-    const float leg = spec.shape.depth + 0.15f;
-    GameObject& motor = Child(root, "Engine", spec.shape.TransomTop() + up + Vec3(0, 0.02f, -0.04f));
+    const float leg = hullSpec.shape.depth + 0.15f;
+    GameObject& motor = Child(root, "Engine", hullSpec.shape.TransomTop() + up + Vec3(0, 0.02f, -0.04f));
     auto& motorRenderer = motor.AddComponent<MeshRenderer>();
     motorRenderer.mesh = HullShape::BuildOutboardMesh(leg);
     motorRenderer.SetSharedMaterial(BoatMaterial("Outboard"));
@@ -160,8 +160,8 @@ void Build(GameObject& root, const HullSpec& spec) {
     engine.engineSound = drone ? &LoopingSound(motor, drone, 0.6f) : nullptr;
     engine.waterSound = wash ? &LoopingSound(motor, wash, 0.35f) : nullptr;
     engine.enginePosition = {0, -leg + 0.05f, -0.12f};
-    engine.horsePower = spec.horsePower;
-    engine.steeringTorque = spec.steeringTorque;
+    engine.horsePower = hullSpec.horsePower;
+    engine.steeringTorque = hullSpec.steeringTorque;
     engine.RB = &rb;
 
     // The follow camera is a placement for the race cameras, not a camera that draws by itself.
@@ -176,7 +176,7 @@ void Build(GameObject& root, const HullSpec& spec) {
     boat.boatRenderer = &hullRenderer;
     boat.engineRenderer = &motorRenderer;
     boat.cam = &cam;
-    boat.type = spec.type;
+    boat.type = hullSpec.type;
 
     root.SetActive(wasActive);
 }

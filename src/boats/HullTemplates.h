@@ -43,8 +43,8 @@ inline constexpr const char* kWashClip = "sounds/WaterWash";
 /// Registers every hull template and the sounds they use on the runtime's asset service.
 void RegisterTemplates(Runtime& rt);
 /// Dresses `root` as the given hull (what the template does).
-void Build(GameObject& root, const HullSpec& spec);
+void Build(GameObject& root, const HullSpec& hullSpec);
 /// The hull's mass, kg: its boxes' volume times its density.
-float MassOf(const HullSpec& spec);
+float MassOf(const HullSpec& hullSpec);
 
 } // namespace Skerrow::Hulls

@@ -78,7 +78,7 @@ struct ColliderRec {
     // Static and Ghost: an object of its own.
     std::unique_ptr<btCollisionObject> object;
     OwnedShape shape;
-    ShapeSpec spec;
+    ShapeSpec placed;
     bool hasSpec = false;
     // Ghost: the bodies inside at the last step, in body order.
     std::vector<BodyRec*> inside;

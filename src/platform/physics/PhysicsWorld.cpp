@@ -231,8 +231,8 @@ void WorldImpl::DropOwnObject(ColliderRec& c) {
 }
 
 void WorldImpl::BuildOwnObject(ColliderRec& c) {
-    const ShapeSpec spec = WorldSpec(*c.collider);
-    if (!BuildShape(*c.collider, spec.scale, c.shape)) return;
+    const ShapeSpec placed = WorldSpec(*c.collider);
+    if (!BuildShape(*c.collider, placed.scale, c.shape)) return;
     const bool ghost = c.mode == ColliderRec::Mode::Ghost;
     if (ghost) {
         c.object = std::make_unique<btGhostObject>();
@@ -242,12 +242,12 @@ void WorldImpl::BuildOwnObject(ColliderRec& c) {
         c.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     }
     c.object->setCollisionShape(c.shape.shape.get());
-    c.object->setWorldTransform(ObjectFrame(spec.pos, spec.rot) * c.shape.offset);
+    c.object->setWorldTransform(ObjectFrame(placed.pos, placed.rot) * c.shape.offset);
     c.object->setUserPointer(&c);
     c.object->setUserIndex(ghost ? kUserGhost : kUserStatic);
     world.addCollisionObject(c.object.get(), ghost ? kGhostGroup : kStaticGroup,
                              ghost ? kGhostMask : kStaticMask);
-    c.spec = spec;
+    c.placed = placed;
     c.hasSpec = true;
 }
 
@@ -282,14 +282,14 @@ void WorldImpl::UpdateCollider(ColliderRec& c, bool pushPoses) {
         c.body = wantBody;
     }
     if (c.mode != Mode::Static && c.mode != Mode::Ghost) return;
-    const ShapeSpec spec = WorldSpec(col);
-    if (!c.object || !c.hasSpec || spec.version != c.spec.version || spec.scale != c.spec.scale) {
+    const ShapeSpec placed = WorldSpec(col);
+    if (!c.object || !c.hasSpec || placed.version != c.placed.version || placed.scale != c.placed.scale) {
         DropOwnObject(c);
         BuildOwnObject(c);
-    } else if (pushPoses && (spec.pos != c.spec.pos || spec.rot != c.spec.rot)) {
-        c.object->setWorldTransform(ObjectFrame(spec.pos, spec.rot) * c.shape.offset);
+    } else if (pushPoses && (placed.pos != c.placed.pos || placed.rot != c.placed.rot)) {
+        c.object->setWorldTransform(ObjectFrame(placed.pos, placed.rot) * c.shape.offset);
         world.updateSingleAabb(c.object.get());
-        c.spec = spec;
+        c.placed = placed;
     }
 }
 
@@ -325,14 +325,14 @@ void WorldImpl::Rebuild(BodyRec& b) {
     float totalVolume = 0;
     btVector3 centroid(0, 0, 0);
     for (ColliderRec* c : b.children) {
-        const ShapeSpec spec = ChildSpec(*c->collider, b);
+        const ShapeSpec placed = ChildSpec(*c->collider, b);
         OwnedShape s;
-        BuildShape(*c->collider, spec.scale, s);
-        const btTransform frame = ObjectFrame(spec.pos, spec.rot) * s.offset;
+        BuildShape(*c->collider, placed.scale, s);
+        const btTransform frame = ObjectFrame(placed.pos, placed.rot) * s.offset;
         parts.push_back({frame, s.volume, s.halfExtents});
         totalVolume += s.volume;
         centroid += frame.getOrigin() * s.volume;
-        b.childSpecs.push_back(spec);
+        b.childSpecs.push_back(placed);
         b.childShapes.push_back(std::move(s));
     }
     if (totalVolume > 0)
@@ -588,10 +588,10 @@ void WorldImpl::Step(float dt) {
         }
         // Triggers that ride on bodies follow them before the overlap test.
         if (c->mode != ColliderRec::Mode::Ghost || !c->object) continue;
-        const ShapeSpec spec = WorldSpec(*c->collider);
-        if (spec.pos != c->spec.pos || spec.rot != c->spec.rot) {
-            c->object->setWorldTransform(ObjectFrame(spec.pos, spec.rot) * c->shape.offset);
-            c->spec = spec;
+        const ShapeSpec placed = WorldSpec(*c->collider);
+        if (placed.pos != c->placed.pos || placed.rot != c->placed.rot) {
+            c->object->setWorldTransform(ObjectFrame(placed.pos, placed.rot) * c->shape.offset);
+            c->placed = placed;
         }
     }
     syncedChanges = Transform::changeCount();
