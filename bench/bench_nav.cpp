@@ -2,21 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/nav/NavMesh.h"
+#include "scenery/IslandLevel.h"
 #include "scenery/IslandTerrain.h"
 
 using namespace Skerrow;
-
-namespace {
-Nav::HeightGrid Land(const IslandTerrain& t) {
-    Nav::HeightGrid g;
-    g.origin = t.origin();
-    g.spacing = t.spacing();
-    g.width = t.width();
-    g.depth = t.depth();
-    g.heights = t.heights();
-    return g;
-}
-} // namespace
 
 static void BM_IslandTerrain(benchmark::State& state) {
     for (auto _ : state)
@@ -26,7 +15,7 @@ BENCHMARK(BM_IslandTerrain)->Unit(benchmark::kMillisecond);
 
 static void BM_NavMeshBuild(benchmark::State& state) {
     const auto terrain = IslandTerrain::Generate({});
-    const auto land = Land(terrain);
+    const auto land = IslandLevel::LandOf(terrain);
     Nav::SeaArea sea;
     sea.min = {-400, -400};
     sea.max = {400, 400};
@@ -44,7 +33,7 @@ BENCHMARK(BM_NavMeshBuild)->Arg(20)->Arg(10)->Unit(benchmark::kMillisecond);
 
 static void BM_NavPathRoundTheIsland(benchmark::State& state) {
     const auto terrain = IslandTerrain::Generate({});
-    const auto land = Land(terrain);
+    const auto land = IslandLevel::LandOf(terrain);
     Nav::SeaArea sea;
     sea.min = {-400, -400};
     sea.max = {400, 400};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,14 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path TempDir(const std::string& name) {
-    const char* base = std::getenv("SKERROW_TEST_TMP");
-    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) /
-                 ("skerrow-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+using Testing::TempDir;
 
 class QuitWatcher : public Component {
 public:

@@ -2,6 +2,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
@@ -11,16 +13,7 @@
 using namespace Skerrow;
 namespace fs = std::filesystem;
 
-namespace {
-fs::path TempDir(const std::string& name) {
-    const char* base = std::getenv("SKERROW_TEST_TMP");
-    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) /
-                 ("skerrow-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
-} // namespace
+using Testing::TempDir;
 
 TEST(Scenes, SingleReplacesAdditiveAddsAndLoadedIsRaisedAfterObjectsExist) {
     Runtime rt;

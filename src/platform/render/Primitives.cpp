@@ -7,7 +7,17 @@ namespace Skerrow::Primitives {
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
+
+std::shared_ptr<Mesh> Finish(std::shared_ptr<Mesh> m, std::vector<Vec3> v, std::vector<Vec3> n,
+                             std::vector<Vec2> uv, std::vector<uint32_t> idx) {
+    m->SetVertices(std::move(v));
+    m->SetNormals(std::move(n));
+    m->SetUVs(std::move(uv));
+    m->SetTriangles(std::move(idx));
+    m->RecalculateBounds();
+    return m;
 }
+} // namespace
 
 std::shared_ptr<Mesh> Box(const Vec3& size, const Vec3& center) {
     auto m = std::make_shared<Mesh>("Box");
@@ -32,12 +42,7 @@ std::shared_ptr<Mesh> Box(const Vec3& size, const Vec3& center) {
         // Seen from outside: 0 lower-left, 1 lower-right, 2 upper-left, 3 upper-right.
         idx.insert(idx.end(), {base, base + 2, base + 1, base + 2, base + 3, base + 1});
     }
-    m->SetVertices(std::move(v));
-    m->SetNormals(std::move(n));
-    m->SetUVs(std::move(uv));
-    m->SetTriangles(std::move(idx));
-    m->RecalculateBounds();
-    return m;
+    return Finish(std::move(m), std::move(v), std::move(n), std::move(uv), std::move(idx));
 }
 
 std::shared_ptr<Mesh> Grid(float sizeX, float sizeZ, int cellsX, int cellsZ, const Vec3& center) {
@@ -63,12 +68,7 @@ std::shared_ptr<Mesh> Grid(float sizeX, float sizeZ, int cellsX, int cellsZ, con
             idx.insert(idx.end(), {a, a + row, a + 1, a + row, a + row + 1, a + 1});
         }
     if (v.size() > 65535) m->MarkDynamic(); // large grids are usually sea meshes that move
-    m->SetVertices(std::move(v));
-    m->SetNormals(std::move(n));
-    m->SetUVs(std::move(uv));
-    m->SetTriangles(std::move(idx));
-    m->RecalculateBounds();
-    return m;
+    return Finish(std::move(m), std::move(v), std::move(n), std::move(uv), std::move(idx));
 }
 
 std::shared_ptr<Mesh> Sphere(float radius, int segments, int rings) {
@@ -95,12 +95,7 @@ std::shared_ptr<Mesh> Sphere(float radius, int segments, int rings) {
             const uint32_t a = static_cast<uint32_t>(r) * row + static_cast<uint32_t>(s);
             idx.insert(idx.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
         }
-    m->SetVertices(std::move(v));
-    m->SetNormals(std::move(n));
-    m->SetUVs(std::move(uv));
-    m->SetTriangles(std::move(idx));
-    m->RecalculateBounds();
-    return m;
+    return Finish(std::move(m), std::move(v), std::move(n), std::move(uv), std::move(idx));
 }
 
 std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments) {
@@ -145,12 +140,7 @@ std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments) {
                 idx.insert(idx.end(), {c, a + 1, a});
         }
     }
-    m->SetVertices(std::move(v));
-    m->SetNormals(std::move(n));
-    m->SetUVs(std::move(uv));
-    m->SetTriangles(std::move(idx));
-    m->RecalculateBounds();
-    return m;
+    return Finish(std::move(m), std::move(v), std::move(n), std::move(uv), std::move(idx));
 }
 
 } // namespace Skerrow::Primitives
