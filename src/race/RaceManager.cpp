@@ -69,6 +69,20 @@ void RaceManager::BoatFinished(int player) {
     if (SpectatorCamera* camera = SpectatorCamera::Instance()) camera->EnableSpectatorMode();
 }
 
+void RaceManager::AssignFinishPlace(Skerrow::Boat& boat) {
+    if (!RaceData) return;
+    int ahead = 0;
+    for (const BoatData& d : RaceData->boats) {
+        Skerrow::Boat* other = d.Boat;
+        if (!other || other == &boat || !other->MatchComplete) continue;
+        if (Skerrow::Boat::CrossedBefore(other->finishCrossing, boat.finishCrossing))
+            ++ahead;
+        else
+            ++other->Place; // found first in this step, but crossed after this boat
+    }
+    boat.Place = ahead + 1;
+}
+
 // ---- the race session ---------------------------------------------------------------------------
 
 namespace {

@@ -67,6 +67,11 @@ public:
     /// Throws std::out_of_range for a game type outside the enumeration, and for an empty
     /// roster in a single-player race.
     static void BoatFinished(int player);
+    /// Gives a boat that has just finished its final place: one behind every boat that crossed
+    /// the line before it. Boats that finished in the same physics step are put in the order they
+    /// crossed within it, whatever order the physics reported them in, so finished boats always
+    /// hold the places 1, 2, 3 ... in crossing order. Nothing without a description.
+    static void AssignFinishPlace(Skerrow::Boat& boat);
 
     // ---- the race session (the component in a level) -------------------------------------------
 
