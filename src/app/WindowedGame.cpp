@@ -176,9 +176,12 @@ private:
             followed_ = nullptr;
             return;
         }
-        const bool snap = followed_ != target;
-        followed_ = target;
         const Transform& hull = target->transform();
+        // A new boat, or this one put back on the course by a reset: cut, do not chase it there.
+        constexpr float kJump = 6.0f; // metres in one frame; no boat moves that fast
+        const bool snap = followed_ != target || Vec3::Distance(hull.position(), followedAt_) > kJump;
+        followed_ = target;
+        followedAt_ = hull.position();
         Vec3 offset{0, 3.4f, -10.0f};
         Quat tilt = Quat::LookRotation(Vec3(0, 1.0f, 12.0f) - offset, Vec3::Up());
         if (boat->cam && boat->cam != &main) {
@@ -211,6 +214,7 @@ private:
     std::optional<RaceResults> results_;
     int dressedScene_ = -1;
     GameObject* followed_ = nullptr;
+    Vec3 followedAt_{};
     Vec3 heading_ = Vec3::Forward();
 };
 
