@@ -77,12 +77,12 @@ const std::vector<Opt>& Table() {
         {"--results-json", "FILE", "write the results table as JSON",
          [](Options& o, const std::string& v) {
              o.resultsJson = v;
-             return std::string();
+             return v.empty() ? "--results-json needs a file name" : std::string();
          }},
         {"--screenshot", "FILE.png", "render frames offscreen and write the last one as a PNG",
          [](Options& o, const std::string& v) {
              o.screenshot = v;
-             return std::string();
+             return v.empty() ? "--screenshot needs a file name" : std::string();
          }},
         {"--size", "WxH", "size of the screenshot or window",
          [](Options& o, const std::string& v) {
@@ -103,7 +103,7 @@ const std::vector<Opt>& Table() {
         {"--course-length", "FILE", "print the length of a course file",
          [](Options& o, const std::string& v) {
              o.courseLength = v;
-             return std::string();
+             return v.empty() ? "--course-length needs a file name" : std::string();
          }},
         {"--threads", "N", "threads that may run jobs (1 to 256; headless: 1 unless given, window: all)",
          [](Options& o, const std::string& v) {

@@ -10,6 +10,7 @@
 #include "app/GameContent.h"
 #include "app/ResultsReport.h"
 #include "app/Screenshot.h"
+#include "boats/InputControls.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
@@ -338,6 +339,14 @@ int RunWindowedGame(const WindowedGameConfig& config) {
 }
 
 int RunWindowedGame(const Options& o) {
+    // A broken action asset stops the game with its message rather than leave a boat that cannot
+    // be driven.
+    try {
+        InputControls controls;
+    } catch (const InputAssetError& e) {
+        std::fprintf(stderr, "skerrow: %s\n", e.what());
+        return 1;
+    }
     WindowedGameConfig c;
     c.width = o.width;
     c.height = o.height;

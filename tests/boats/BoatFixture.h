@@ -4,6 +4,7 @@
 // nothing but the engine moves it, and the motor on a child object at the stern.
 #include <cmath>
 
+#include "boats/BaseController.h"
 #include "boats/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -21,6 +22,7 @@ struct World {
     Runtime rt;
     World() {
         Log::SetQuiet(true);
+        RegisterBoatControllers();
         WaterSystem::GerstnerWavesJobs::ResetForTests();
         WaterSystem::GerstnerWavesJobs::Init({});
         rt.SetFixedDeltaTime(0.02f);
