@@ -93,12 +93,12 @@ const std::vector<Opt>& Table() {
                  return std::string("--size needs WxH, each 16 to 8192");
              return std::string();
          }},
-        {"--camera", "race|drone|static|spectator", "camera of the screenshot",
+        {"--camera", "race|drone|static|spectator|intro", "camera of the screenshot",
          [](Options& o, const std::string& v) {
              o.camera = v;
-             return v == "race" || v == "drone" || v == "static" || v == "spectator"
+             return v == "race" || v == "drone" || v == "static" || v == "spectator" || v == "intro"
                         ? std::string()
-                        : "--camera needs race, drone, static or spectator";
+                        : "--camera needs race, drone, static, spectator or intro";
          }},
         {"--course-length", "FILE", "print the length of a course file",
          [](Options& o, const std::string& v) {
