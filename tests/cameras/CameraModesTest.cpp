@@ -17,6 +17,7 @@
 #include "platform/vcam/ClearShot.h"
 #include "platform/vcam/TimelineDirector.h"
 #include "platform/vcam/VirtualCamera.h"
+#include "race/Boat.h"
 #include "race/RaceManager.h"
 #include "water/GerstnerKernel.h"
 #include "water/GerstnerWavesJobs.h"
@@ -176,6 +177,20 @@ TEST(CameraManager, KeysSwitchModesAndSpaceAlternatesFlyThroughAndStaticCameras)
     l.Frames(3 * 60);
     EXPECT_EQ(l.manager->_camModes, CameraManager::CameraModes::Race);
     EXPECT_EQ(l.Live(), "RaceCamera");
+
+    // While the player steers with them, Space and the arrows leave the cameras alone.
+    GameObject& hull = l.rt.CreateObject("hull");
+    hull.SetActive(false);
+    BoatData& player = RaceManager::RaceData->boats[0];
+    player.human = true;
+    player.Boat = &hull.AddComponent<Boat>();
+    l.Press(Key::Space);
+    l.Press(Key::LeftArrow);
+    EXPECT_EQ(l.manager->_camModes, CameraManager::CameraModes::Race);
+    EXPECT_EQ(l.manager->_curStaticCam, 1);
+    player.Boat->MatchComplete = true;
+    l.Press(Key::Space);
+    EXPECT_EQ(l.manager->_camModes, CameraManager::CameraModes::Cutscene);
 }
 
 TEST(CameraManager, ADoubleTapTogglesTheInterfaceATripleTapDoesNot) {
