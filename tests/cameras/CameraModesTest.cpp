@@ -265,7 +265,6 @@ TEST(ReplayCamera, TheFollowedBoatChangesOnlyAtACutAndThenHalfTheTime) {
 }
 
 TEST(LevelCameras, TheRaceCameraStaysAboveAStormSea) {
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
     Log::SetQuiet(true);
     {
         Level l(1);
@@ -311,5 +310,4 @@ TEST(LevelCameras, TheRaceCameraStaysAboveAStormSea) {
         }
         EXPECT_GT(lowestGap, 0.3f) << "the camera went under the waves";
     }
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
 }
