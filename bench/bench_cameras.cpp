@@ -16,7 +16,6 @@
 #include "platform/core/Runtime.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/vcam/ClearShot.h"
-#include "water/GerstnerWavesJobs.h"
 
 using namespace Skerrow;
 
@@ -65,7 +64,6 @@ static void BM_CamerasPerFrame(benchmark::State& state) {
         config.laps = 1;
         config.seed = 5;
         config.onStart = [&](Runtime& rt) {
-            WaterSystem::GerstnerWavesJobs::ResetForTests();
             rt.SetProfiling(true);
             RayCounter& c = rt.CreateObject("[Rays]", &rt.persistentScene()).AddComponent<RayCounter>();
             c.rays = &rays;

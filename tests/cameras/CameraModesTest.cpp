@@ -20,7 +20,6 @@
 #include "race/Boat.h"
 #include "race/RaceManager.h"
 #include "water/GerstnerKernel.h"
-#include "water/GerstnerWavesJobs.h"
 #include "water/Water.h"
 #include "water/WaterResources.h"
 #include "water/data/WaterSettingsData.h"
