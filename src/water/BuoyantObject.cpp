@@ -309,7 +309,7 @@ void BuoyantObject::UpdateDrag(float submergedAmount) {
 }
 
 void BuoyantObject::CleanUp() {
-    if (_jobRegistered) LocalToWorldJob::Cleanup(_guid); // releases _samplePoints too
+    if (_jobRegistered) LocalToWorldJob::Cleanup(_guid); // before the buffer its job writes goes
     _jobRegistered = false;
     _samplePoints.Dispose();
     _ready = false;

@@ -250,7 +250,6 @@ TEST(ReplayCamera, TheFollowedBoatChangesOnlyAtACutAndThenHalfTheTime) {
 }
 
 TEST(LevelCameras, TheRaceCameraStaysAboveAStormSea) {
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
     Log::SetQuiet(true);
     {
         Level l(1);
@@ -296,5 +295,4 @@ TEST(LevelCameras, TheRaceCameraStaysAboveAStormSea) {
         }
         EXPECT_GT(lowestGap, 0.3f) << "the camera went under the waves";
     }
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
 }
