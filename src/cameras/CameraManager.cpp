@@ -8,6 +8,8 @@
 #include "platform/vcam/ClearShot.h"
 #include "platform/vcam/TimelineDirector.h"
 #include "platform/vcam/VirtualCamera.h"
+#include "race/Boat.h"
+#include "race/RaceManager.h"
 
 namespace Skerrow {
 namespace {
@@ -29,7 +31,7 @@ void CameraManager::OnEnable() {
     // The cycling control, on keyboard and controllers.
     controls_ = std::make_unique<InputActionMap>("CameraControls");
     controls_->AddAction("NextCamera", InputActionType::Button);
-    for (const char* path : {"<Keyboard>/c", "<Gamepad>/buttonNorth"}) {
+    for (const char* path : {"<Keyboard>/c", "<Gamepad>/buttonWest"}) {
         InputBinding b;
         b.path = path;
         b.action = "NextCamera";
@@ -52,16 +54,26 @@ void CameraManager::OnDisable() {
     listened_ = nullptr;
 }
 
+bool CameraManager::PlayerSteering() {
+    const auto& race = RaceManager::RaceData;
+    if (!race) return false;
+    for (const BoatData& b : race->boats)
+        if (b.human && b.Boat && !b.Boat->MatchComplete) return true;
+    return false;
+}
+
 void CameraManager::Update() {
     InputSystem& input = gameObject().runtime().System<InputSystem>();
-    if (input.GetKeyDown(Key::Space)) {
-        if (_camModes == CameraModes::Cutscene)
-            StaticCams();
-        else
-            PlayCutscene();
+    if (keysWhileSteering || !PlayerSteering()) {
+        if (input.GetKeyDown(Key::Space)) {
+            if (_camModes == CameraModes::Cutscene)
+                StaticCams();
+            else
+                PlayCutscene();
+        }
+        if (input.GetKeyDown(Key::LeftArrow)) NextStaticCam();
+        if (input.GetKeyDown(Key::RightArrow)) PrevStaticCam();
     }
-    if (input.GetKeyDown(Key::LeftArrow)) NextStaticCam();
-    if (input.GetKeyDown(Key::RightArrow)) PrevStaticCam();
     if (input.GetKeyDown(Key::H) || (input.touchCount() > 0 && input.GetTouch(0).tapCount == 2 &&
                                      input.GetTouch(0).phase == TouchPhase::Began)) {
         if (UI) UI->SetActive(!UI->activeSelf());

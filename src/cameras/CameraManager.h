@@ -3,7 +3,9 @@
 // replay shots and a set of static cameras, switched by operations that keys, taps and controls
 // call. Space alternates the fly-through and the static cameras, the arrows step through the
 // static cameras, H or a one-finger double tap shows and hides the on-screen interface, and C (or
-// a controller's north button) cycles race, drone, static and replay.
+// a controller's west button) cycles race, drone, static and replay. Space and the arrows also
+// drive the player's boat, so they switch cameras only while nobody is steering one (a spectator
+// race, or once the player has finished).
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,8 @@ public:
     std::string _staticCamText;
     Event<const std::string&> staticCamShown;
     int _curStaticCam = 0;
+    /// Space and the arrows switch cameras even while the player steers a boat with them.
+    bool keysWhileSteering = false;
 
     void PlayCutscene();
     void StaticCams();
@@ -60,6 +64,7 @@ public:
 
 private:
     void SetModeCamera(VirtualCameraBase* chosen);
+    static bool PlayerSteering();
     std::unique_ptr<InputActionMap> controls_;
     int stoppedToken_ = 0;
     TimelineDirector* listened_ = nullptr;

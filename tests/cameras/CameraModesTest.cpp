@@ -17,9 +17,9 @@
 #include "platform/vcam/ClearShot.h"
 #include "platform/vcam/TimelineDirector.h"
 #include "platform/vcam/VirtualCamera.h"
+#include "race/Boat.h"
 #include "race/RaceManager.h"
 #include "water/GerstnerKernel.h"
-#include "water/GerstnerWavesJobs.h"
 #include "water/Water.h"
 #include "water/WaterResources.h"
 #include "water/data/WaterSettingsData.h"
@@ -176,6 +176,20 @@ TEST(CameraManager, KeysSwitchModesAndSpaceAlternatesFlyThroughAndStaticCameras)
     l.Frames(3 * 60);
     EXPECT_EQ(l.manager->_camModes, CameraManager::CameraModes::Race);
     EXPECT_EQ(l.Live(), "RaceCamera");
+
+    // While the player steers with them, Space and the arrows leave the cameras alone.
+    GameObject& hull = l.rt.CreateObject("hull");
+    hull.SetActive(false);
+    BoatData& player = RaceManager::RaceData->boats[0];
+    player.human = true;
+    player.Boat = &hull.AddComponent<Boat>();
+    l.Press(Key::Space);
+    l.Press(Key::LeftArrow);
+    EXPECT_EQ(l.manager->_camModes, CameraManager::CameraModes::Race);
+    EXPECT_EQ(l.manager->_curStaticCam, 1);
+    player.Boat->MatchComplete = true;
+    l.Press(Key::Space);
+    EXPECT_EQ(l.manager->_camModes, CameraManager::CameraModes::Cutscene);
 }
 
 TEST(CameraManager, ADoubleTapTogglesTheInterfaceATripleTapDoesNot) {
@@ -250,7 +264,6 @@ TEST(ReplayCamera, TheFollowedBoatChangesOnlyAtACutAndThenHalfTheTime) {
 }
 
 TEST(LevelCameras, TheRaceCameraStaysAboveAStormSea) {
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
     Log::SetQuiet(true);
     {
         Level l(1);
@@ -296,5 +309,4 @@ TEST(LevelCameras, TheRaceCameraStaysAboveAStormSea) {
         }
         EXPECT_GT(lowestGap, 0.3f) << "the camera went under the waves";
     }
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
 }
