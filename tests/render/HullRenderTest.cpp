@@ -15,7 +15,6 @@ using Skerrow::Test::GLScene;
 
 TEST_F(GLScene, HullsShowTheirLiveryAndTheirPropellersTurnWithTheThrottle) {
     sun->shadows = LightShadows::None;
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
     WaterSystem::GerstnerWavesJobs::Init({});
     for (const Hulls::HullSpec& spec : Hulls::All()) {
         SCOPED_TRACE(spec.type);
@@ -69,5 +68,4 @@ TEST_F(GLScene, HullsShowTheirLiveryAndTheirPropellersTurnWithTheThrottle) {
         runtime->Destroy(root);
         Frame();
     }
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
 }
