@@ -177,7 +177,6 @@ float SeaHeightAt(float x, float z, float time) {
 
 LevelCameraObjects BuildLevelCameras(Runtime& rt, Scene& scene, const std::string& relative,
                                      const BuildOptions& options) {
-    LevelCameraObjects out;
     std::optional<DataNode> doc;
     std::string error;
     if (auto text = Resources::ReadText(relative)) {
@@ -186,8 +185,12 @@ LevelCameraObjects BuildLevelCameras(Runtime& rt, Scene& scene, const std::strin
     } else {
         Log::Error("Cameras: cannot read " + relative + "; only the race camera is built");
     }
-    const DataNode empty;
-    const DataNode& root = doc ? *doc : empty;
+    return BuildLevelCameras(rt, scene, doc ? *doc : DataNode(), options);
+}
+
+LevelCameraObjects BuildLevelCameras(Runtime& rt, Scene& scene, const DataNode& root,
+                                     const BuildOptions& options) {
+    LevelCameraObjects out;
 
     GameObject& rigObject = rt.CreateObject("Cameras", &scene);
     rigObject.SetActive(false);
