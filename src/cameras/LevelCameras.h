@@ -26,6 +26,7 @@ namespace Cameras {
 
 struct BuildOptions {
     bool intro = true; // the fly-through (a headless race has no use for one and must not wait for it)
+    bool label = true; // the static camera's name on screen
 };
 
 struct LevelCameraObjects {
