@@ -40,7 +40,8 @@ bool ParseGradient(const DataNode& root, const char* field, const std::string& f
         const std::string at = "key " + std::to_string(i);
         const DataNode& g = k["g"];
         const DataNode& c = k["colour"];
-        if (!g.IsNumber() || g.AsNumber(0) < 0 || g.AsNumber(0) > 1) return fail(at + ": \"g\" must be a number in 0..1");
+        if (!g.IsNumber() || g.AsNumber(0) < 0 || g.AsNumber(0) > 1)
+            return fail(at + ": \"g\" must be a number in 0..1");
         if (static_cast<float>(g.AsNumber(0)) < last) return fail(at + ": \"g\" values must rise");
         if (!c.IsArray() || (c.size() != 3 && c.size() != 4))
             return fail(at + ": \"colour\" must be [r, g, b] or [r, g, b, a]");
@@ -139,7 +140,8 @@ void DayNightController::SetTimeOfDay(float t, bool reflectionUpdate) {
         Transform& s = _sun->transform();
         s.SetRotation(Quat::Euler(90, 0, 0)); // forward straight down
         s.SetRotation(s.rotation() * Quat::AngleAxis(_northHeading, Vec3::Forward()) *
-                      Quat::AngleAxis(_tilt, Vec3::Up()) * Quat::AngleAxis(t * 360.0f - 180.0f, Vec3::Right()));
+                      Quat::AngleAxis(_tilt, Vec3::Up()) *
+                      Quat::AngleAxis(t * 360.0f - 180.0f, Vec3::Right()));
         _sun->color = _sunColour.Evaluate(g);
     }
     if (_skybox) {
@@ -160,7 +162,8 @@ void DayNightController::SetTimeOfDay(float t, bool reflectionUpdate) {
 // ---- CloudManager ---------------------------------------------------------------------------------
 
 void CloudManager::OnEnable() {
-    token_ = RenderPipeline::beginCameraRendering.Add([this](RenderContext&, Camera& cam) { BeforeCamera(cam); });
+    token_ =
+        RenderPipeline::beginCameraRendering.Add([this](RenderContext&, Camera& cam) { BeforeCamera(cam); });
     Init();
 }
 

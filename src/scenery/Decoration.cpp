@@ -78,7 +78,8 @@ void LodLightmaps::CopyLightmapSettings() {
         };
         // A lower level short of renderers is the level's fault: say so rather than read past it.
         if (lods.size() > 1 && !give(_lod1)) {
-            Log::Warning("LodLightmaps '" + gameObject().name() + "': level 1 has fewer renderers than level 0");
+            Log::Warning("LodLightmaps '" + gameObject().name() +
+                         "': level 1 has fewer renderers than level 0");
             continue;
         }
         if (lods.size() > 2 && give(_lod2) && lods.size() > 3) give(_lod3);
@@ -90,7 +91,8 @@ void LodLightmaps::CopyLightmapSettings() {
 using namespace Skerrow;
 
 void GenericRotation::Update() {
-    transform().SetLocalEulerAngles(transform().localEulerAngles() + rotationVector * gameObject().runtime().deltaTime());
+    transform().SetLocalEulerAngles(transform().localEulerAngles() +
+                                    rotationVector * gameObject().runtime().deltaTime());
 }
 
 void GridSpawner::Start() {
@@ -100,8 +102,9 @@ void GridSpawner::Start() {
     const Quat rot = transform().rotation();
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r) {
-            GameObject* go = assets.Instantiate(spawnedObject, &transform(),
-                                                origin + Vec3(static_cast<float>(c) * xStep, 0, -static_cast<float>(r) * yStep), rot);
+            GameObject* go = assets.Instantiate(
+                spawnedObject, &transform(),
+                origin + Vec3(static_cast<float>(c) * xStep, 0, -static_cast<float>(r) * yStep), rot);
             if (!go) return; // unknown template: logged once by the asset service
         }
 }

@@ -167,8 +167,11 @@ void Shore(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
     GameObject& surfers = Child(rt, root, "Windsurfers", {0, 0, 0});
     surfers.SetActive(false);
     auto& wm = surfers.AddComponent<WindsurferManager>();
-    const ColorRGBA sails[] = {{0.95f, 0.8f, 0.1f, 1}, {0.1f, 0.6f, 0.9f, 1}, {0.9f, 0.2f, 0.5f, 1},
-                               {0.3f, 0.85f, 0.35f, 1}, {0.95f, 0.45f, 0.1f, 1}};
+    const ColorRGBA sails[] = {{0.95f, 0.8f, 0.1f, 1},
+                               {0.1f, 0.6f, 0.9f, 1},
+                               {0.9f, 0.2f, 0.5f, 1},
+                               {0.3f, 0.85f, 0.35f, 1},
+                               {0.95f, 0.45f, 0.1f, 1}};
     const float angles[] = {-1.2f, -0.35f, 1.0f, 2.3f, 3.4f};
     for (int i = 0; i < 5; ++i) {
         const float a = angles[i];
@@ -234,7 +237,8 @@ void Plants(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
     const float reach = terrain.maxShoreRadius();
     auto place = [&](float minH, float maxH, float minUp) -> std::optional<Vec3> {
         for (int tries = 0; tries < 30; ++tries) {
-            const float a = SceneryRandom::Range(0, 6.2831853f), r = std::sqrt(SceneryRandom::Value()) * reach;
+            const float a = SceneryRandom::Range(0, 6.2831853f),
+                        r = std::sqrt(SceneryRandom::Value()) * reach;
             const float x = c.x + std::cos(a) * r, z = c.y + std::sin(a) * r;
             const float h = terrain.HeightAt(x, z);
             if (h < minH || h > maxH || terrain.NormalAt(x, z).y < minUp) continue;

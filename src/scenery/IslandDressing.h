@@ -31,7 +31,7 @@ struct Options {
     std::optional<float> timeOfDay; // 0..1; none: the controller's starting preset
     bool clouds = true;
     bool buoys = true;
-    bool shore = true;      // windsurfers, pier, moorings, lighthouse
+    bool shore = true; // windsurfers, pier, moorings, lighthouse
     bool vegetation = true;
 };
 

@@ -33,9 +33,12 @@ public:
         Add(a, b, c, n, col);
     }
     // A double-sided leaf or sail: normal given (it lights from that side).
-    void Flat(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& n, const ColorRGBA& col) { Add(a, b, c, n, col); }
+    void Flat(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& n, const ColorRGBA& col) {
+        Add(a, b, c, n, col);
+    }
     // A ring-to-ring tube from (c0, r0) to (c1, r1), closed at the ends when asked.
-    void Tube(const Vec3& c0, float r0, const Vec3& c1, float r1, int seg, const ColorRGBA& col, bool caps = true) {
+    void Tube(const Vec3& c0, float r0, const Vec3& c1, float r1, int seg, const ColorRGBA& col,
+              bool caps = true) {
         Vec3 axis = (c1 - c0);
         const Vec3 mid = (c0 + c1) * 0.5f;
         axis = axis.SqrLength() > 1e-10f ? axis.Normalized() : Vec3::Up();
@@ -80,7 +83,8 @@ public:
         Vec3 p[8];
         for (int i = 0; i < 8; ++i)
             p[i] = c + Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
-        const int f[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+        const int f[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
         for (const auto& q : f) {
             Tri(p[q[0]], p[q[1]], p[q[2]], col, c);
             Tri(p[q[0]], p[q[2]], p[q[3]], col, c);
@@ -171,7 +175,8 @@ std::shared_ptr<Mesh> Palm(unsigned seed) {
         const float len = 3.2f + h.Next() * 1.2f;
         const ColorRGBA leaf{0.2f + h.Next() * 0.08f, 0.5f + h.Next() * 0.12f, 0.16f, 1};
         // Two drooping segments a frond.
-        const Vec3 p0 = crown, p1 = crown + out * (len * 0.5f) + Vec3(0, 0.5f, 0), p2 = crown + out * len + Vec3(0, -1.4f, 0);
+        const Vec3 p0 = crown, p1 = crown + out * (len * 0.5f) + Vec3(0, 0.5f, 0),
+                   p2 = crown + out * len + Vec3(0, -1.4f, 0);
         const float w = 0.55f;
         b.Flat(p0, p1 + across * w, p1 - across * w, Vec3::Up(), leaf);
         b.Flat(p1 - across * w, p1 + across * w, p2, Vec3(0, 1, 0), leaf);
@@ -208,7 +213,8 @@ std::shared_ptr<Mesh> LighthouseTower() {
     Builder b;
     const int bands = 4;
     for (int i = 0; i < bands; ++i) {
-        const float y0 = 14.0f * static_cast<float>(i) / bands, y1 = 14.0f * static_cast<float>(i + 1) / bands;
+        const float y0 = 14.0f * static_cast<float>(i) / bands,
+                    y1 = 14.0f * static_cast<float>(i + 1) / bands;
         const float r0 = 2.2f - 0.06f * y0, r1 = 2.2f - 0.06f * y1;
         b.Tube({0, y0, 0}, r0, {0, y1, 0}, r1, 14, i % 2 ? kRed : kWhite, false);
     }

@@ -54,7 +54,8 @@ Routine WakeGenerator::GenerateWake(size_t wakeIndex) {
     Assets& assets = gameObject().runtime().System<Assets>();
     for (int i = 0; i < 2; ++i) {
         WakeLine line;
-        GameObject* go = co_await assets.InstantiateAsync(wakePrefab, nullptr, Vec3(0, 0, 0), Quat::Euler(90, 0, 0));
+        GameObject* go =
+            co_await assets.InstantiateAsync(wakePrefab, nullptr, Vec3(0, 0, 0), Quat::Euler(90, 0, 0));
         if (!go) co_return; // an unknown template: the wake stays without lines
         _lrs.push_back(go);
         line.lineRenderer = go->GetComponent<LineRenderer>();
@@ -81,17 +82,20 @@ void WakeGenerator::Update() {
         if (w.lines.size() != 2) continue;
         if (drawing)
             for (WakeLine& l : w.lines)
-                if (l.lineRenderer && !l.lineRenderer->sharedMaterial()) l.lineRenderer->SetSharedMaterial(WakeMaterial());
+                if (l.lineRenderer && !l.lineRenderer->sharedMaterial())
+                    l.lineRenderer->SetSharedMaterial(WakeMaterial());
         DoWake(-1, w, w.lines[0], dt);
         DoWake(+1, w, w.lines[1], dt);
     }
 }
 
 void WakeGenerator::DoWake(int side, Wake& wake, WakeLine& line, float dt) {
-    Vec3 e = transform().TransformPoint(Vec3(wake.origin.x * static_cast<float>(side), wake.origin.y, wake.origin.z));
+    Vec3 e = transform().TransformPoint(
+        Vec3(wake.origin.x * static_cast<float>(side), wake.origin.y, wake.origin.z));
     e.y = 0;
     auto& pts = line.points;
-    if (pts.empty() || (pts.front().pos - e).Length() > genDistance) pts.insert(pts.begin(), CreateWakePoint(e, side));
+    if (pts.empty() || (pts.front().pos - e).Length() > genDistance)
+        pts.insert(pts.begin(), CreateWakePoint(e, side));
     // Oldest to newest, removing in place.
     for (size_t i = pts.size(); i-- > 0;) {
         WakePoint& p = pts[i];

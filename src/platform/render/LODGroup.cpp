@@ -44,8 +44,9 @@ void LODGroup::Select(const Camera& camera) {
         }
     }
     const float dist = (camera.transform().position() - centre).Length();
-    const float h = camera.orthographic ? s / std::max(camera.orthographicSize * 2.0f, 1e-3f) / QualitySettings::lodBias
-                                        : RelativeHeight(s, dist, camera.fieldOfView, QualitySettings::lodBias);
+    const float h = camera.orthographic
+                        ? s / std::max(camera.orthographicSize * 2.0f, 1e-3f) / QualitySettings::lodBias
+                        : RelativeHeight(s, dist, camera.fieldOfView, QualitySettings::lodBias);
     current_ = LevelFor(lods_, h, QualitySettings::maximumLODLevel);
     for (int i = 0; i < static_cast<int>(lods_.size()); ++i)
         for (Renderer* r : lods_[static_cast<size_t>(i)].renderers)

@@ -84,7 +84,8 @@ void Mesh::SetDynamicTriangles(std::span<const Vec3> positions, std::span<const 
     copy(colors_, colors);
     subMeshes_.resize(1);
     subMeshes_[0].topology = MeshTopology::Triangles;
-    subMeshes_[0].indices.assign(triangles.begin(), triangles.end() - static_cast<std::ptrdiff_t>(triangles.size() % 3));
+    subMeshes_[0].indices.assign(triangles.begin(),
+                                 triangles.end() - static_cast<std::ptrdiff_t>(triangles.size() % 3));
     bounds_ = bounds;
     dynamic_ = true;
     Changed();

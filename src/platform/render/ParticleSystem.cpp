@@ -93,7 +93,7 @@ void ParticleSystem::EmitOne() {
         const auto& t = m->GetIndices(0);
         if (t.size() < 3) {
             pos = v[static_cast<size_t>(std::min<float>(Random01() * static_cast<float>(v.size()),
-                                                         static_cast<float>(v.size() - 1)))];
+                                                        static_cast<float>(v.size() - 1)))];
         } else {
             // A triangle, then a point on it; degenerate triangles give points on their edge.
             const size_t tris = t.size() / 3;
@@ -157,7 +157,7 @@ void ParticleSystem::Update() {
 
 Mat4 ParticleSystem::drawMatrix() const {
     return main.simulationSpace == ParticleSystemSimulationSpace::World ? Mat4::Identity()
-                                                                       : transform().localToWorldMatrix();
+                                                                        : transform().localToWorldMatrix();
 }
 
 Bounds ParticleSystem::bounds() const {
@@ -205,7 +205,8 @@ void ParticleSystem::Rebuild() const {
         const float life = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
         const float s = p.startSize * std::max(0.0f, sizeOverLifetime.Evaluate(life));
         const ColorRGBA g = colorOverLifetime.Evaluate(life);
-        const ColorRGBA c{p.startColor.r * g.r, p.startColor.g * g.g, p.startColor.b * g.b, p.startColor.a * g.a};
+        const ColorRGBA c{p.startColor.r * g.r, p.startColor.g * g.g, p.startColor.b * g.b,
+                          p.startColor.a * g.a};
         size = std::max(size, s);
         for (size_t k = 0; k < 4; ++k) {
             pos_[i * 4 + k] = p.position;

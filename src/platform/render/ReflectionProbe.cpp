@@ -14,12 +14,18 @@ void ReflectionProbe::CaptureIfRequested(const std::function<ColorRGBA(const Vec
     // Face axes in GL order (+x, -x, +y, -y, +z, -z): the direction through texel (u, v) in -1..1.
     auto dir = [](int face, float u, float v) -> Vec3 {
         switch (face) {
-        case 0: return {1, -v, -u};
-        case 1: return {-1, -v, u};
-        case 2: return {u, 1, v};
-        case 3: return {u, -1, -v};
-        case 4: return {u, -v, 1};
-        default: return {-u, -v, -1};
+        case 0:
+            return {1, -v, -u};
+        case 1:
+            return {-1, -v, u};
+        case 2:
+            return {u, 1, v};
+        case 3:
+            return {u, -1, -v};
+        case 4:
+            return {u, -v, 1};
+        default:
+            return {-u, -v, -1};
         }
     };
     for (int f = 0; f < 6; ++f)
