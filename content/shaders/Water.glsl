@@ -99,7 +99,12 @@ void main() {
     Gerstner(world.xz, _Time.y, disp, nrm);
     // Far off the waves fade to a flat sea (the coarse outer rings cannot carry them).
     float fade = 1.0 - smoothstep(250.0, 700.0, length(world.xz - _WorldSpaceCameraPos.xz));
-    world += disp * fade;
+    // The waves shift the vertex sideways (crowding it into the crests); its height is the one the
+    // wave sampler gives where it ends up, over the water's rest height, so the boats floating on
+    // the sampled sea sit on this surface.
+    world.xz += disp.xz * fade;
+    Gerstner(world.xz, _Time.y, disp, nrm);
+    world.y = _WaveHeight + disp.y * fade;
     v_World = world;
     v_Normal = mix(vec3(0.0, 1.0, 0.0), nrm, fade);
     v_Crest = disp.y * fade / max(_MaxWaveHeight, 1e-3);
@@ -159,7 +164,8 @@ void main() {
     vec3 l = _MainLightDirection.xyz;
     vec3 sun = Linear(_MainLightColor.rgb);
     float shadow = MainLightShadow(v_World, vec3(0.0, 1.0, 0.0));
-    vec3 lightIn = AmbientLight(vec3(0.0, 1.0, 0.0)) + sun * max(l.y, 0.0) * shadow;
+    // Light scattered inside the water comes from around the shadowed spot too: half its depth.
+    vec3 lightIn = AmbientLight(vec3(0.0, 1.0, 0.0)) + sun * max(l.y, 0.0) * mix(1.0, shadow, 0.5);
     vec3 body = Linear(scatter) * lightIn * 0.9;
 
     vec3 r = reflect(-v, n);
@@ -171,7 +177,11 @@ void main() {
 #else
     vec3 refl = SkyGradient(r);
 #endif
-    vec3 highlight = sun * pow(max(dot(r, l), 0.0), 600.0) * 6.0 * shadow;
+    // Sun glitter: a lobe that widens with distance, where one pixel covers many wave facets, and
+    // keeps its energy as it widens, so it stays sparkle near by and a soft path far off.
+    float lobe = mix(1400.0, 90.0, smoothstep(4.0, 260.0, dist));
+    float spec = pow(max(dot(r, l), 0.0), lobe) * lobe * 0.0028;
+    vec3 highlight = sun * min(spec, 2.2) * shadow;
 
     // Foam: at the shore, on the crests and wherever the effects map asks for it.
     float shore = 1.0 - smoothstep(0.0, 1.6, bedDepth);

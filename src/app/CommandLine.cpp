@@ -79,12 +79,12 @@ const std::vector<Opt>& Table() {
         {"--results-json", "FILE", "write the results table as JSON",
          [](Options& o, const std::string& v) {
              o.resultsJson = v;
-             return std::string();
+             return v.empty() ? "--results-json needs a file name" : std::string();
          }},
         {"--screenshot", "FILE.png", "render frames offscreen and write the last one as a PNG",
          [](Options& o, const std::string& v) {
              o.screenshot = v;
-             return std::string();
+             return v.empty() ? "--screenshot needs a file name" : std::string();
          }},
         {"--size", "WxH", "size of the screenshot or window",
          [](Options& o, const std::string& v) {
@@ -95,12 +95,12 @@ const std::vector<Opt>& Table() {
                  return std::string("--size needs WxH, each 16 to 8192");
              return std::string();
          }},
-        {"--camera", "race|drone|static|spectator", "camera of the screenshot",
+        {"--camera", "race|drone|static|spectator|intro", "camera of the screenshot",
          [](Options& o, const std::string& v) {
              o.camera = v;
-             return v == "race" || v == "drone" || v == "static" || v == "spectator"
+             return v == "race" || v == "drone" || v == "static" || v == "spectator" || v == "intro"
                         ? std::string()
-                        : "--camera needs race, drone, static or spectator";
+                        : "--camera needs race, drone, static, spectator or intro";
          }},
         {"--time-of-day", "T", "time of day of the screenshot, 0 to 1 (0 midnight, 0.5 noon)",
          [](Options& o, const std::string& v) {
@@ -115,7 +115,12 @@ const std::vector<Opt>& Table() {
         {"--course-length", "FILE", "print the length of a course file",
          [](Options& o, const std::string& v) {
              o.courseLength = v;
-             return std::string();
+             return v.empty() ? "--course-length needs a file name" : std::string();
+         }},
+        {"--threads", "N", "threads that may run jobs (1 to 256; headless: 1 unless given, window: all)",
+         [](Options& o, const std::string& v) {
+             return ParseInt(v, o.threads) && o.threads >= 1 && o.threads <= 256 ? std::string()
+                                                                                 : "--threads needs 1 to 256";
          }},
         {"--fullscreen", nullptr, "start in fullscreen",
          [](Options& o, auto&) {

@@ -4,13 +4,18 @@
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
 #include "boats/HumanController.h"
+#include "cameras/LevelCameras.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Managers.h"
+#include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/Ui.h"
+#include "platform/vcam/CameraBrain.h"
 #include "race/Boat.h"
 #include "race/CheckpointMarker.h"
 #include "race/ConstantData.h"
@@ -42,6 +47,7 @@ void AddMainCamera(Runtime& rt, Transform* parent, const Vec3& position) {
     c.farClipPlane = 2000;
     // Boat cameras show only once the race session adds their layer.
     c.cullingMask &= ~Layers::GetMask({"Player1", "Player2", "Player3", "Player4"});
+    cam.AddComponent<CameraBrain>();
     cam.SetActive(true);
 }
 
@@ -85,6 +91,11 @@ void BuildIsland(Runtime& rt) {
                                          WaterSystem::Data::WaterSettingsData::Load(kIslandWaterSettings));
     sea.SetActive(true);
     IslandLevel::Build(rt, rt.activeScene(), scenery);
+    // Last, so the targets they name exist. Without a display the fly-through would only delay
+    // the start.
+    Cameras::BuildOptions cams;
+    cams.intro = GraphicsDevice::Current() != nullptr;
+    Cameras::BuildLevelCameras(rt, rt.activeScene(), kIslandCameras, cams);
 }
 
 void BuildBoxHull(GameObject& root) {
@@ -129,6 +140,7 @@ void RegisterGameContent(Runtime& rt) {
     assets.RegisterTemplate(kLoadingScreen, [](GameObject&) {});
     assets.RegisterTemplate(kBoxHull, BuildBoxHull);
     Hulls::RegisterTemplates(rt);
+    RegisterUiTemplates(assets, (Resources::ContentDir() / "ui").string()); // "ui/<file stem>"
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
     // The player's Time action steps the level's time of day (a level without one ignores it).

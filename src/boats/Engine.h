@@ -13,12 +13,13 @@
 #include "platform/core/Object.h"
 #include "platform/jobs/NativeArray.h"
 #include "platform/math/Math.h"
+#include "race/RaceViews.h"
 
 namespace Skerrow {
 
 class Rigidbody;
 
-class Engine : public Component {
+class Engine : public Component, public BoatMotor {
 public:
     Rigidbody* RB = nullptr;                   // the boat's body; the boat fills it in when it is created
     float VelocityMag = 0;                     // squared speed of RB, m²/s², refreshed each physics step
@@ -39,6 +40,10 @@ public:
     float currentAngle() const { return _currentAngle; }
     /// The propeller's world position as sampled in the last physics step.
     Vec3 propellerPoint() const { return _point.IsCreated() && _point.Length() ? _point[0] : Vec3{}; }
+
+    Rigidbody* motorBody() const override { return RB; }
+    void SetMotorBody(Rigidbody* body) override { RB = body; }
+    float squaredSpeed() const override { return VelocityMag; }
 
     void Awake() override;
     void OnEnable() override;

@@ -1,5 +1,6 @@
 #include "boats/HullTemplates.h"
 
+#include "boats/BaseController.h"
 #include "boats/BoatSounds.h"
 #include "boats/Engine.h"
 #include "platform/audio/Audio.h"
@@ -189,6 +190,7 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
 }
 
 void RegisterTemplates(Runtime& rt) {
+    RegisterBoatControllers();
     Assets& assets = rt.System<Assets>();
     assets.RegisterAsset<Audio::AudioClip>(kDroneClip, [] { return BoatSounds::OutboardDrone(); });
     assets.RegisterAsset<Audio::AudioClip>(kWashClip, [] { return BoatSounds::WaterWash(); });

@@ -4,13 +4,13 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/AppSettings.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Assets.h"
+#include "platform/scene/SceneServices.h"
 #include "platform/vcam/TimelineDirector.h"
 #include "race/Boat.h"
 #include "race/ConstantData.h"
@@ -22,6 +22,30 @@ namespace Skerrow {
 int RaceManager::GetLapCount() {
     if (RaceData && RaceData->type == RaceType::Race) return RaceData->laps;
     return -1;
+}
+
+RaceResults RaceManager::CurrentResults() {
+    RaceResults r;
+    if (!RaceData) return r;
+    r.level = RaceData->level;
+    r.laps = RaceData->laps;
+    r.reversed = RaceData->reversed;
+    r.simulatedSeconds = RaceTime;
+    for (const BoatData& d : RaceData->boats) {
+        BoatResult b;
+        b.name = d.boatName;
+        b.hull = d.boatPrefab;
+        b.human = d.human;
+        if (const Skerrow::Boat* boat = d.Boat) {
+            b.place = boat->Place;
+            b.finished = boat->MatchComplete;
+            b.splitTimes = boat->SplitTimes;
+            b.time = b.finished && !b.splitTimes.empty() ? b.splitTimes.back() : RaceTime;
+        }
+        r.boats.push_back(std::move(b));
+    }
+    SortAndComplete(r);
+    return r;
 }
 
 void RaceManager::BoatFinished(int player) {
@@ -43,6 +67,20 @@ void RaceManager::BoatFinished(int player) {
     // Both are absent headless and before the display or camera exist; then nothing is shown.
     if (boat && boat->RaceUi) boat->RaceUi->MatchEnd();
     if (SpectatorCamera* camera = SpectatorCamera::Instance()) camera->EnableSpectatorMode();
+}
+
+void RaceManager::AssignFinishPlace(Skerrow::Boat& boat) {
+    if (!RaceData) return;
+    int ahead = 0;
+    for (const BoatData& d : RaceData->boats) {
+        Skerrow::Boat* other = d.Boat;
+        if (!other || other == &boat || !other->MatchComplete) continue;
+        if (Skerrow::Boat::CrossedBefore(other->finishCrossing, boat.finishCrossing))
+            ++ahead;
+        else
+            ++other->Place; // found first in this step, but crossed after this boat
+    }
+    boat.Place = ahead + 1;
 }
 
 // ---- the race session ---------------------------------------------------------------------------
@@ -156,7 +194,7 @@ void RaceManager::LoadGame() {
         Log::Error("RaceManager: no race to load; choose a game type first");
         return;
     }
-    if (!AppSettings::LoadScene(RaceData->level, LoadSceneMode::Single)) return;
+    if (!SceneServices::LoadScene(RaceData->level, LoadSceneMode::Single)) return;
     Runtime::Current()->System<SetupListener>().Add(&RaceManager::Setup);
 }
 
@@ -257,11 +295,12 @@ void RaceManager::SetupCamera(int player, bool remove) {
         Log::Error("RaceManager: there is no camera layer " + name);
         return;
     }
-    if (!AppSettings::MainCameraAlive()) {
+    Camera* main = SceneServices::MainCamera();
+    if (!main) {
         Log::Warning("RaceManager: no main camera to show " + name + " on");
         return;
     }
-    LayerMask& mask = AppSettings::MainCamera->cullingMask;
+    LayerMask& mask = main->cullingMask;
     if (remove)
         mask &= ~Layers::Bit(layer);
     else
@@ -301,7 +340,10 @@ void RaceManager::LateUpdate() {
         }
     }
     const int resetsBefore = resets_;
-    if (remaining == 0 && RaceStarted) EndRace();
+    if (remaining == 0 && RaceStarted) {
+        if (!raceFinished.Empty()) raceFinished.Raise(CurrentResults());
+        EndRace();
+    }
     // A spectator race unloads inside EndRace: nothing is left to rank, and the clock must stay at
     // the 0 the reset gave it.
     if (resets_ != resetsBefore || !RaceData) return;
@@ -354,7 +396,7 @@ void RaceManager::UnloadRace() {
     }
     // A race left before its start must not be set up again in the menu.
     RemoveSetupListener();
-    AppSettings::LoadScene(0, LoadSceneMode::Single);
+    SceneServices::LoadScene(0, LoadSceneMode::Single);
 }
 
 void RaceManager::Reset() {

@@ -1,8 +1,12 @@
 #include "scenery/IslandLevel.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 #include "platform/core/Layers.h"
+#include "platform/core/Log.h"
 #include "platform/physics/HeightfieldCollider.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -37,9 +41,104 @@ Nav::SeaArea SeaAreaFor(const Options& o, const IslandTerrain& t) {
     return sea;
 }
 
+namespace {
+
+// Every option as bits, so that equal options, and only they, give equal keys.
+std::string KeyOf(const Options& o) {
+    std::string key;
+    auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    const IslandTerrainSettings& t = o.terrain;
+    put(t.seed);
+    for (float f : {t.centre.x, t.centre.y, t.extent, t.spacing, t.radius, t.coastVariation, t.peakHeight,
+                    t.shelfDepth, t.seaBedDepth, t.dropOff, o.seaMargin, o.boatClearance, o.minDepth})
+        put(f);
+    for (int i : {o.renderMesh ? 1 : 0, o.renderStep, o.farRenderStep, o.tileSamples})
+        put(i);
+    for (const Vec3& p : o.coursePoints)
+        for (float f : {p.x, p.y, p.z})
+            put(f);
+    return key;
+}
+
+std::vector<std::shared_ptr<Mesh>> RenderTiles(const Options& o, const IslandTerrain& terrain) {
+    // Tiles, so that the cameras, the shadow map and the mirror draw only what they see; the
+    // deep sea bed, hidden by the water, gets a coarser grid.
+    std::vector<std::shared_ptr<Mesh>> tiles;
+    const int tile = std::max(8, o.tileSamples);
+    const float nearRadius = terrain.maxShoreRadius() + 60.0f;
+    const Vec2 centre = terrain.settings().centre;
+    for (int j0 = 0; j0 < terrain.depth() - 1; j0 += tile)
+        for (int i0 = 0; i0 < terrain.width() - 1; i0 += tile) {
+            const int i1 = std::min(i0 + tile, terrain.width() - 1),
+                      j1 = std::min(j0 + tile, terrain.depth() - 1);
+            // The tile's nearest point to the island's centre decides its detail.
+            const Vec3 lo = terrain.origin() +
+                            Vec3(static_cast<float>(i0), 0, static_cast<float>(j0)) * terrain.spacing();
+            const Vec3 hi = terrain.origin() +
+                            Vec3(static_cast<float>(i1), 0, static_cast<float>(j1)) * terrain.spacing();
+            const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
+            const float dz = std::max({lo.z - centre.y, 0.0f, centre.y - hi.z});
+            const bool near = dx * dx + dz * dz < nearRadius * nearRadius;
+            const TerrainMesh tm = terrain.BuildMesh(near ? o.renderStep : o.farRenderStep, i0, j0, i1, j1);
+            auto mesh = std::make_shared<Mesh>("IslandTerrain");
+            std::vector<Vec3> local = tm.positions;
+            for (Vec3& p : local)
+                p -= terrain.origin();
+            mesh->SetVertices(std::move(local));
+            mesh->SetNormals(tm.normals);
+            mesh->SetColors(tm.colors);
+            mesh->SetTriangles(tm.indices);
+            mesh->RecalculateBounds();
+            tiles.push_back(std::move(mesh));
+        }
+    return tiles;
+}
+
+constexpr size_t kKeptOptionSets = 4;
+// Most recently used first. Main thread only, like the scene builders that call Prepare.
+std::vector<std::pair<std::string, std::shared_ptr<const Prepared>>> g_prepared;
+
+} // namespace
+
+std::shared_ptr<const Prepared> Prepare(const Options& o) {
+    const std::string key = KeyOf(o);
+    for (size_t i = 0; i < g_prepared.size(); ++i)
+        if (g_prepared[i].first == key) {
+            std::rotate(g_prepared.begin(), g_prepared.begin() + static_cast<std::ptrdiff_t>(i),
+                        g_prepared.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return g_prepared.front().second;
+        }
+    auto made = std::make_shared<Prepared>(Prepared{IslandTerrain::Generate(o.terrain), {}, nullptr});
+    if (o.renderMesh) made->tiles = RenderTiles(o, made->terrain);
+    Nav::BuildSettings settings;
+    settings.agentRadius = o.boatClearance;
+    const Nav::HeightGrid land = LandOf(made->terrain);
+    Nav::SeaArea sea = SeaAreaFor(o, made->terrain);
+    sea.land = &land;
+    std::string error;
+    made->navMesh = Nav::NavMesh::Build(sea, settings, &error);
+    if (!made->navMesh) {
+        Log::Error("NavMesh: build failed: " + error);
+        return made;
+    }
+    char line[160];
+    const Nav::BuildStats& st = made->navMesh->stats();
+    std::snprintf(line, sizeof line, "NavMesh: %d polygons over a %dx%d grid built in %.1f ms", st.polygons,
+                  st.gridWidth, st.gridDepth, st.milliseconds);
+    Log::Info(line);
+    g_prepared.insert(g_prepared.begin(), {key, made});
+    if (g_prepared.size() > kKeptOptionSets) g_prepared.pop_back();
+    return made;
+}
+
+void ClearPrepared() {
+    g_prepared.clear();
+}
+
 Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     Objects out;
-    const IslandTerrain terrain = IslandTerrain::Generate(o.terrain);
+    const std::shared_ptr<const Prepared> prepared = Prepare(o);
+    const IslandTerrain& terrain = prepared->terrain;
 
     // Terrain: the grid starts at the object's origin, heights absolute.
     GameObject& land = rt.CreateObject("Terrain", &scene);
@@ -48,50 +147,21 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     auto& field = land.AddComponent<HeightfieldCollider>();
     const float span = static_cast<float>(terrain.width() - 1) * terrain.spacing();
     field.SetHeights(terrain.width(), terrain.depth(), terrain.heights(), {span, span});
-    if (o.renderMesh) {
-        // Tiles, so that the cameras, the shadow map and the mirror draw only what they see; the
-        // deep sea bed, hidden by the water, gets a coarser grid. One material for all of them.
+    if (!prepared->tiles.empty()) {
         auto material = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain");
-        const int tile = std::max(8, o.tileSamples);
-        const float nearRadius = terrain.maxShoreRadius() + 60.0f;
-        const Vec2 centre = terrain.settings().centre;
-        for (int j0 = 0; j0 < terrain.depth() - 1; j0 += tile)
-            for (int i0 = 0; i0 < terrain.width() - 1; i0 += tile) {
-                const int i1 = std::min(i0 + tile, terrain.width() - 1),
-                          j1 = std::min(j0 + tile, terrain.depth() - 1);
-                // The tile's nearest point to the island's centre decides its detail.
-                const Vec3 lo = terrain.origin() +
-                                Vec3(static_cast<float>(i0), 0, static_cast<float>(j0)) * terrain.spacing();
-                const Vec3 hi = terrain.origin() +
-                                Vec3(static_cast<float>(i1), 0, static_cast<float>(j1)) * terrain.spacing();
-                const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
-                const float dz = std::max({lo.z - centre.y, 0.0f, centre.y - hi.z});
-                const bool near = dx * dx + dz * dz < nearRadius * nearRadius;
-                const TerrainMesh tm =
-                    terrain.BuildMesh(near ? o.renderStep : o.farRenderStep, i0, j0, i1, j1);
-                auto mesh = std::make_shared<Mesh>("IslandTerrain");
-                std::vector<Vec3> local = tm.positions;
-                for (Vec3& p : local)
-                    p -= terrain.origin();
-                mesh->SetVertices(std::move(local));
-                mesh->SetNormals(tm.normals);
-                mesh->SetColors(tm.colors);
-                mesh->SetTriangles(tm.indices);
-                mesh->RecalculateBounds();
-                GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
-                piece.SetLayer(land.layer());
-                piece.transform().SetParent(&land.transform(), false);
-                auto& r = piece.AddComponent<MeshRenderer>();
-                r.mesh = std::move(mesh);
-                r.SetSharedMaterial(material);
-            }
+        for (const auto& mesh : prepared->tiles) {
+            GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
+            piece.SetLayer(land.layer());
+            piece.transform().SetParent(&land.transform(), false);
+            auto& r = piece.AddComponent<MeshRenderer>();
+            r.mesh = mesh;
+            r.SetSharedMaterial(material);
+        }
     }
     out.terrain = &land;
 
     GameObject& nav = rt.CreateObject("NavMesh", &scene);
-    Nav::BuildSettings settings;
-    settings.agentRadius = o.boatClearance;
-    nav.AddComponent<Nav::NavMeshSurface>(SeaAreaFor(o, terrain), settings, LandOf(terrain));
+    nav.AddComponent<Nav::NavMeshSurface>(prepared->navMesh);
     out.navigation = &nav;
     return out;
 }

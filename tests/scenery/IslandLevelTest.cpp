@@ -63,3 +63,30 @@ TEST(IslandLevel, TerrainColliderIsTheIslandAndTheSeaBedOnItsLayer) {
         EXPECT_NEAR(hit.point.y, terrain.HeightAt(at.x, at.z), 0.3f) << at.x << "," << at.z;
     }
 }
+
+TEST(IslandLevel, LaterLoadsReuseWhatTheFirstMadeForTheSameOptionsOnly) {
+    IslandLevel::ClearPrepared();
+    std::shared_ptr<const IslandLevel::Prepared> first;
+    {
+        Level a; // builds
+        first = IslandLevel::Prepare(a.options);
+        ASSERT_TRUE(first->navMesh);
+    }
+    Level b; // a second load in a new runtime, after the first one's scene has gone
+    const auto* surface = b.objects.navigation->GetComponent<Nav::NavMeshSurface>();
+    EXPECT_EQ(surface->mesh(), first->navMesh.get());
+    EXPECT_EQ(b.rt.System<Nav::Navigation>().active(), first->navMesh.get());
+    Nav::NavPath path;
+    const auto& wps = b.course.waypoints;
+    ASSERT_GE(wps.size(), 2u);
+    EXPECT_TRUE(Nav::Navigation::CalculatePath(wps[0].point, wps[1].point, 255, path));
+
+    IslandLevel::Options other = b.options;
+    other.terrain.seed += 1;
+    const auto otherIsland = IslandLevel::Prepare(other);
+    EXPECT_NE(otherIsland, first);
+    EXPECT_NE(otherIsland->terrain.heights(), first->terrain.heights());
+    EXPECT_EQ(IslandLevel::Prepare(b.options), first); // still kept beside the other island
+    IslandLevel::ClearPrepared();
+    EXPECT_NE(IslandLevel::Prepare(b.options), first);
+}

@@ -60,8 +60,9 @@ void ReadMap(InputActionAsset& asset, const Json& jm, const Where& at) {
     if (name.empty()) at.Fail("\"name\" is empty");
     const Where w = at.Then("\"" + name + "\"");
     InputActionMap* map = nullptr;
+    const std::string mapId = String(jm, "id", w); // outside the try: its error carries its own place
     try {
-        map = &asset.AddActionMap(name, String(jm, "id", w));
+        map = &asset.AddActionMap(name, mapId);
     } catch (const InputAssetError& e) {
         w.Fail(e.what());
     }
@@ -74,10 +75,13 @@ void ReadMap(InputActionAsset& asset, const Json& jm, const Where& at) {
             const std::string an = String(ja, "name", wa, true);
             if (an.empty()) wa.Fail("\"name\" is empty");
             const InputActionType type = ActionType(String(ja, "type", wa), wa.Then("\"" + an + "\""));
+            // Read before the try, whose handler adds the place to errors that lack it.
+            const std::string id = String(ja, "id", wa), control = String(ja, "expectedControlType", wa),
+                              processors = String(ja, "processors", wa),
+                              interactions = String(ja, "interactions", wa);
+            const bool initialStateCheck = Bool(ja, "initialStateCheck", wa);
             try {
-                map->AddAction(an, type, String(ja, "id", wa), String(ja, "expectedControlType", wa),
-                               String(ja, "processors", wa), String(ja, "interactions", wa),
-                               Bool(ja, "initialStateCheck", wa));
+                map->AddAction(an, type, id, control, processors, interactions, initialStateCheck);
             } catch (const InputAssetError& e) {
                 wa.Fail(e.what());
             }
@@ -139,17 +143,40 @@ void ReadScheme(InputActionAsset& asset, const Json& js, const Where& at) {
     }
 }
 
-} // namespace
+// "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> the useful part.
+std::string Readable(const Json::exception& e) {
+    std::string what = e.what();
+    if (const size_t cut = what.find("] "); cut != std::string::npos) what = what.substr(cut + 2);
+    return what;
+}
 
-std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view text) {
+// The library reports a number too large for a double without a place; find it in the text.
+std::string OverflowPlace(std::string_view text, const std::string& what) {
+    const size_t open = what.find('\''), close = what.rfind('\'');
+    if (open == std::string::npos || close <= open + 1) return what;
+    const std::string token = what.substr(open + 1, close - open - 1);
+    const size_t at = text.find(token);
+    if (at == std::string_view::npos) return what;
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < at; ++i) {
+        ++column;
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        }
+    }
+    return "number " + token + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
+           " is out of range";
+}
+
+std::unique_ptr<InputActionAsset> ReadAsset(std::string_view text) {
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> the useful part.
-        if (const size_t cut = what.find("] "); cut != std::string::npos) what = what.substr(cut + 2);
-        throw InputAssetError("action asset is not valid JSON: " + what);
+        throw InputAssetError("action asset is not valid JSON: " + Readable(e));
+    } catch (const Json::out_of_range& e) {
+        throw InputAssetError("action asset is not valid JSON: " + OverflowPlace(text, Readable(e)));
     }
     const Where top;
     if (!root.is_object()) top.Fail("the text must hold a JSON object");
@@ -161,6 +188,17 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
         for (size_t i = 0; i < schemes->size(); ++i)
             ReadScheme(*asset, (*schemes)[i], top.Then("controlSchemes[" + std::to_string(i) + "]"));
     return asset;
+}
+
+} // namespace
+
+std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view text) {
+    try {
+        return ReadAsset(text);
+    } catch (const Json::exception& e) {
+        // Every library error becomes the asset's own; none may escape a loader.
+        throw InputAssetError("action asset: " + Readable(e));
+    }
 }
 
 } // namespace Skerrow

@@ -329,6 +329,8 @@ NavMeshSurface::NavMeshSurface(SeaArea s, BuildSettings b, HeightGrid land)
     if (land.Valid()) SetLand(std::move(land));
 }
 
+NavMeshSurface::NavMeshSurface(std::shared_ptr<const NavMesh> built) : mesh_(std::move(built)) {}
+
 void NavMeshSurface::SetLand(HeightGrid land) {
     land_ = std::move(land);
     sea.land = &land_;
@@ -338,7 +340,8 @@ bool NavMeshSurface::Build() {
     Navigation* nav = gameObject().runtime().FindSystem<Navigation>();
     if (nav) nav->ClearActive(mesh_.get());
     std::string error;
-    mesh_ = NavMesh::Build(sea, settings, &error);
+    std::shared_ptr<const NavMesh> built = NavMesh::Build(sea, settings, &error);
+    mesh_ = std::move(built);
     if (!mesh_) {
         Log::Error("NavMesh: build failed: " + error);
         return false;

@@ -114,6 +114,9 @@ public:
     NavMeshSurface() = default;
     /// The surface keeps its own copy of `land` (the sea's land pointer is ignored).
     NavMeshSurface(SeaArea sea, BuildSettings settings, HeightGrid land = {});
+    /// A surface for a mesh built before (and maybe shared with earlier loads of the level): it
+    /// builds nothing, only makes that mesh the active one while enabled.
+    explicit NavMeshSurface(std::shared_ptr<const NavMesh> built);
 
     SeaArea sea;
     BuildSettings settings;
@@ -129,7 +132,7 @@ public:
 private:
     HeightGrid land_;
     bool buildOnEnable_ = false;
-    std::unique_ptr<NavMesh> mesh_;
+    std::shared_ptr<const NavMesh> mesh_;
 };
 
 /// The active navigation mesh of the running engine.
