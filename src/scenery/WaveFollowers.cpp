@@ -18,7 +18,7 @@ void Sample(std::span<const Vec3> points, int key, std::span<Vec3> heights, std:
             bool& warned, const char* who, const GameObject& go) {
     GerstnerWavesJobs::UpdateSamplePoints(points, key);
     GerstnerWavesJobs::GetData(key, heights, normals);
-    if (!warned && !points.empty() && !GerstnerWavesJobs::Find(key) && GerstnerWavesJobs::Initialized) {
+    if (!warned && !points.empty() && !GerstnerWavesJobs::Find(key) && GerstnerWavesJobs::Initialized()) {
         Log::Warning(std::string(who) + " '" + go.name() + "': the wave sampler has no room for " +
                      std::to_string(points.size()) + " more points; heights stay at their last values");
         warned = true;

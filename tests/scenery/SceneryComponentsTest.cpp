@@ -27,10 +27,8 @@ protected:
     void SetUp() override {
         Log::SetQuiet(true);
         Log::Clear();
-        GerstnerWavesJobs::ResetForTests();
-        GerstnerWavesJobs::Init(std::vector<WaterSystem::Data::Wave>{});
+        GerstnerWavesJobs::Init(std::vector<WaterSystem::Data::Wave>{}); // the runtime's own sampler
     }
-    void TearDown() override { GerstnerWavesJobs::ResetForTests(); }
     // One frame of the game: updates, then the sampling job as the water schedules it.
     void Frame(float dt = 0.1f) {
         rt.Frame(dt);
