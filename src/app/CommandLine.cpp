@@ -5,6 +5,8 @@
 #include <charconv>
 #include <functional>
 
+#include "platform/core/Clock.h"
+
 namespace Skerrow::App {
 namespace {
 
@@ -16,15 +18,7 @@ bool ParseInt(const std::string& s, int& out) {
 }
 
 bool ValidClock(const std::string& s) {
-    // YYYY-MM-DDTHH:MM:SS
-    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':')
-        return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-        if (s[i] < '0' || s[i] > '9') return false;
-    const int month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
-    const int hour = std::stoi(s.substr(11, 2)), minute = std::stoi(s.substr(14, 2)),
-              sec = std::stoi(s.substr(17, 2));
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 && sec < 60;
+    return Skerrow::Clock::ParseLocalDateTime(s).has_value();
 }
 
 struct Opt {
