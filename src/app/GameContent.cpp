@@ -92,7 +92,7 @@ void BuildIsland(Runtime& rt) {
     // Last, so the targets they name exist. Without a display the fly-through would only delay
     // the start.
     Cameras::BuildOptions cams;
-    cams.intro = GraphicsDevice::Current() != nullptr;
+    cams.intro = cams.label = GraphicsDevice::Current() != nullptr;
     Cameras::BuildLevelCameras(rt, rt.activeScene(), kIslandCameras, cams);
 }
 

@@ -141,7 +141,7 @@ TEST(CameraManager, StaticCamerasWrapBothWaysAndShowTheirLabel) {
         l.Frames();
         EXPECT_EQ(l.manager->_curStaticCam, s.index);
         EXPECT_EQ(l.Live(), s.live);
-        EXPECT_EQ(l.manager->_staticCamText, s.label);
+        EXPECT_EQ(l.manager->staticCamLabel(), s.label);
         EXPECT_EQ(l.manager->_camModes, CameraManager::CameraModes::Static);
     }
     EXPECT_EQ(CameraManager::StaticCamLabel("StaticCamBay"), "Bay"); // 12 characters: the last 3

@@ -238,7 +238,7 @@ TEST_F(WaterPublishing, ReflectionKeywordsFollowTheType) {
     for (auto [type, on] : {std::pair{ReflectionType::Cubemap, "_REFLECTION_CUBEMAP"},
                             {ReflectionType::ReflectionProbe, "_REFLECTION_PROBES"},
                             {ReflectionType::PlanarReflection, "_REFLECTION_PLANARREFLECTION"}}) {
-        Make([&](Water&, WaterSurfaceData&, WaterSettingsData& s) { s.refType = type; });
+        Make([t = type](Water&, WaterSurfaceData&, WaterSettingsData& s) { s.refType = t; });
         for (const char* kw : {"_REFLECTION_CUBEMAP", "_REFLECTION_PROBES", "_REFLECTION_PLANARREFLECTION"})
             EXPECT_EQ(ShaderGlobals::Keywords().IsEnabled(kw), std::string(kw) == on) << kw;
     }

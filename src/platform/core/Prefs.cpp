@@ -90,7 +90,16 @@ void Prefs::Load() {
     }
     std::string problem;
     try {
-        const auto j = nlohmann::json::parse(buf.str());
+        // Entries the store cannot offer are kept and written back as JSON, which recurses once per
+        // level: a file may not nest deeper than the game's data files.
+        constexpr int kMaxDepth = 256;
+        const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            using Event = nlohmann::json::parse_event_t;
+            if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxDepth)
+                throw std::runtime_error("nested too deeply");
+            return true;
+        };
+        const auto j = nlohmann::json::parse(buf.str(), limitDepth);
         if (!j.is_object()) throw std::runtime_error("not a JSON object");
         if (j.contains("version")) {
             const auto& v = j["version"];

@@ -77,8 +77,22 @@ std::string OverflowPlace(std::string_view text, const std::string& what) {
 } // namespace
 
 std::optional<DataNode> DataNode::Parse(std::string_view text, std::string* error) {
+    // The parser keeps its own stack, but building and destroying nodes recurses once per level:
+    // a file must not be able to take that past the thread's stack.
+    struct TooDeep {};
+    const auto limitDepth = [](int depth, nlohmann::ordered_json::parse_event_t event,
+                               nlohmann::ordered_json&) {
+        using Event = nlohmann::ordered_json::parse_event_t;
+        if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxDepth)
+            throw TooDeep{};
+        return true;
+    };
     try {
-        return DataNodeBuilder::From(nlohmann::ordered_json::parse(text));
+        return DataNodeBuilder::From(nlohmann::ordered_json::parse(text, limitDepth));
+    } catch (const TooDeep&) {
+        if (error)
+            *error = "nested too deeply (more than " + std::to_string(kMaxDepth) +
+                     " levels of arrays and objects)";
     } catch (const nlohmann::json::parse_error& e) {
         if (error) *error = "not valid JSON: " + Readable(e);
     } catch (const nlohmann::json::out_of_range& e) {

@@ -24,8 +24,12 @@ class DataNode {
 public:
     enum class Type { Null, Bool, Number, String, Array, Object };
 
+    /// Arrays and objects may nest this deep; a deeper document is refused ("nested too deeply").
+    static constexpr int kMaxDepth = 256;
+
     DataNode() = default;
-    /// The document in `text`; nullopt with a message in `error` when it is not valid JSON.
+    /// The document in `text`; nullopt with a message in `error` when it is not valid JSON or
+    /// nests deeper than kMaxDepth.
     static std::optional<DataNode> Parse(std::string_view text, std::string* error = nullptr);
 
     Type type() const { return type_; }
