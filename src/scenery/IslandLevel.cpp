@@ -15,7 +15,6 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Shader.h"
-#include "scenery/IslandDressing.h"
 
 namespace Skerrow::IslandLevel {
 
@@ -239,7 +238,6 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
         }
     }
     out.terrain = &land;
-    if (o.renderMesh) IslandDressing::Build(rt, scene, terrain);
 
     GameObject& nav = rt.CreateObject("NavMesh", &scene);
     nav.AddComponent<Nav::NavMeshSurface>(prepared->navMesh);

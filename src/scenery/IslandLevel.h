@@ -28,7 +28,7 @@ struct Options {
     float seaMargin = 120;   // metres of sea beyond the course on every side
     float boatClearance = 6; // metres kept between a planned path and the shallows
     float minDepth = 1.2f;   // water shallower than this counts as land for planning, metres
-    bool renderMesh = true;  // false: collider and navigation only (headless); true adds the dressing
+    bool renderMesh = true;  // false: collider and navigation only (headless benchmarks)
     int renderStep = 2;      // terrain mesh detail near the island: every n-th height sample
     int farRenderStep = 8;   // detail of the deep sea bed, which the water hides
     int tileSamples = 64;    // the render mesh comes in tiles of this many samples a side, culled apart
