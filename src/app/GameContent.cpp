@@ -19,6 +19,8 @@
 #include "race/RaceManager.h"
 #include "race/WaypointGroup.h"
 #include "scenery/IslandLevel.h"
+#include "ui/RaceUI.h"
+#include "ui/RaceUiContent.h"
 #include "water/Water.h"
 
 namespace Skerrow::App {
@@ -49,6 +51,8 @@ void AddRaceManager(Runtime& rt) {
     GameObject& go = Inactive(rt, "RaceManager");
     RaceManager& rm = go.AddComponent<RaceManager>();
     rm.boats = Hulls::Addresses();
+    rm.raceUiPrefab = UI::kRaceUiTemplate;
+    rm.raceUiTouchPrefab = UI::kRaceUiTouchTemplate;
     go.SetActive(true);
 }
 
@@ -126,10 +130,15 @@ void RegisterGameContent(Runtime& rt) {
     });
     Assets& assets = rt.System<Assets>();
     assets.RegisterTemplate(AppSettings::kTemplateAddress, BuildAppSettings);
-    assets.RegisterTemplate(kLoadingScreen, [](GameObject&) {});
     assets.RegisterTemplate(kBoxHull, BuildBoxHull);
     Hulls::RegisterTemplates(rt);
     RegisterUiTemplates(assets, (Resources::ContentDir() / "ui").string()); // "ui/<file stem>"
+    UI::RegisterRaceUi(assets);
+    UI::RaceUI::speedFormatSource = [] {
+        return AppSettings::Instance && AppSettings::Instance->speedFormat == AppSettings::SpeedFormat::_Mph
+                   ? UI::RaceUI::SpeedFormat::_Mph
+                   : UI::RaceUI::SpeedFormat::_Kph;
+    };
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
 }

@@ -36,7 +36,7 @@ constexpr std::array<float, 7> kTiers{14, 20, 28, 40, 56, 96, 160};
 constexpr int kFullTiers = 5;
 // Latin, Latin-1, Latin Extended-A, general punctuation (dashes, quotes, the ellipsis), arrows,
 // and the geometric shapes the HUD uses for markers.
-const ImWchar kFullRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2190, 0x2193, 0x25B2, 0x25BC, 0};
+const ImWchar kFullRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2190, 0x2193, 0x25B2, 0x25C4, 0};
 const ImWchar kShoutRanges[] = {0x0020, 0x005F, 0};
 // Cap on a rasterised glyph size in screen pixels; bigger text is scaled up from it.
 constexpr float kMaxGlyphPx = 220;
