@@ -16,6 +16,8 @@ public:
     UiImage* secondary = nullptr; // configured: livery trim colour
 
     void Setup(const BoatData& boat, float scale);
+    /// Keeps the dot within this many map units of the map's centre (the drawn sea); 0: no limit.
+    void SetReach(float halfExtent) { _reach = halfExtent; }
     /// Before the frame renders: anchor (0.5 + x·scale, 0.5 + z·scale) in the map, and sibling
     /// position boatCount + 1 − place so the leader's dot is drawn last.
     void UpdatePosition();
@@ -30,6 +32,7 @@ private:
     Transform* _boatTransform = nullptr;
     float _scale = 0;
     int _playerCount = 0;
+    float _reach = 0;
     int _token = 0;
 };
 

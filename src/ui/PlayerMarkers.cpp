@@ -1,4 +1,5 @@
 // The per-boat widgets of the race HUD: name tags, map dots and result rows.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/render/Camera.h"
@@ -67,7 +68,11 @@ void PlayerMapMarker::Setup(const BoatData& boat, float scale) {
 void PlayerMapMarker::UpdatePosition() {
     if (!_boatData || !SceneServices::MainCamera() || !_rect || !_boatTransform) return;
     const Vec3 p = _boatTransform->position();
-    _rect->SetAnchor({0.5f + p.x * _scale, 0.5f + p.z * _scale});
+    Vec2 anchor(0.5f + p.x * _scale, 0.5f + p.z * _scale);
+    if (_reach > 0) // a boat far out at sea waits on the edge of the drawn map
+        anchor = {std::clamp(anchor.x, 0.5f - _reach, 0.5f + _reach),
+                  std::clamp(anchor.y, 0.5f - _reach, 0.5f + _reach)};
+    _rect->SetAnchor(anchor);
     if (_boat) transform().SetSiblingIndex(_playerCount + 1 - _boat->Place);
 }
 

@@ -35,11 +35,43 @@ std::shared_ptr<Audio::AudioClip> Tone(const char* name, float hz, float seconds
     });
 }
 
-// The waypoint the boat is heading for: the first one further round the lap than the boat.
-const WaypointGroup::Waypoint* NextGate(const WaypointGroup& track, const Boat& boat) {
-    for (const auto& w : track.WPs)
-        if (w->normalizedDistance > boat.LapPercentage + 1e-4f) return w.get();
-    return track.WPs.empty() ? nullptr : track.WPs.front().get();
+// The gate the boat is heading for: the end of the course segment nearest to the boat among
+// those between its last checkpoint and the next one (so a course that doubles back near itself
+// cannot send the marker across the island). Before the first checkpoint: the next checkpoint.
+struct Heading {
+    const WaypointGroup::Waypoint* from = nullptr;
+    const WaypointGroup::Waypoint* to = nullptr;
+};
+
+Heading NextGate(const WaypointGroup& track, const Boat& boat) {
+    const int n = static_cast<int>(track.WPs.size());
+    if (n < 2) return {};
+    const WaypointGroup::Waypoint* last = boat.lastCheckpoint();
+    const WaypointGroup::Waypoint* next = boat.nextCheckpoint();
+    if (!last) {
+        const WaypointGroup::Waypoint* to = next ? next : track.WPs.front().get();
+        return {track.GetPreviousWaypoint(to) ? track.GetPreviousWaypoint(to) : track.WPs.back().get(), to};
+    }
+    const int a = track.GetWaypointIndex(last);
+    int b = next ? track.GetWaypointIndex(next) : a;
+    if (b <= a) b += n;
+    const Vec3 p = boat.transform().position();
+    Heading best;
+    float bestD = INFINITY;
+    for (int k = a; k < b; ++k) {
+        const WaypointGroup::Waypoint* s = track.WPs[static_cast<size_t>(k % n)].get();
+        const WaypointGroup::Waypoint* e = track.WPs[static_cast<size_t>((k + 1) % n)].get();
+        Vec3 se = e->point - s->point, sp = p - s->point;
+        se.y = sp.y = 0;
+        const float len2 = se.SqrLength();
+        const float t = len2 > 0 ? std::clamp(Vec3::Dot(sp, se) / len2, 0.0f, 1.0f) : 0.0f;
+        const float d = (sp - se * t).SqrLength();
+        if (d < bestD) {
+            bestD = d;
+            best = {s, e};
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -74,6 +106,14 @@ void RaceHints::OnDestroy() {
 }
 
 void RaceHints::MissedCheckpoint() {
+    // Only a pass through the line in the running direction: a boat bobbing in the gate, or one
+    // backing through it, has missed nothing worth a warning.
+    const WaypointGroup* track = WaypointGroup::Instance();
+    Rigidbody* body = _boat ? _boat->body() : nullptr;
+    if (!track || track->WPs.size() < 2 || !body) return;
+    Vec3 dir = track->WPs[1]->point - track->WPs[0]->point;
+    dir.y = 0;
+    if (dir.SqrLength() < 1e-4f || Vec3::Dot(body->velocity(), dir.Normalized()) < kMissedMinSpeed) return;
     _missedFor = 0;
 }
 
@@ -100,12 +140,9 @@ void RaceHints::Update() {
     // of travel (the course line from the gate before it), while moving.
     bool against = false;
     if (racing && track && !track->WPs.empty()) {
-        const WaypointGroup::Waypoint* next = NextGate(*track, *_boat);
-        const int i = track->GetWaypointIndex(next);
-        const WaypointGroup::Waypoint* prev =
-            track->GetWaypoint(i - 1 < 0 ? static_cast<int>(track->WPs.size()) - 1 : i - 1);
-        if (next && prev) {
-            Vec3 dir = next->point - prev->point, fwd = _boat->transform().forward();
+        const Heading h = NextGate(*track, *_boat);
+        if (h.from && h.to) {
+            Vec3 dir = h.to->point - h.from->point, fwd = _boat->transform().forward();
             dir.y = fwd.y = 0;
             if (dir.SqrLength() > 1e-4f && fwd.SqrLength() > 1e-4f)
                 against = Vec3::Dot(dir.Normalized(), fwd.Normalized()) < -0.3f && speed > kStuckSpeed;
@@ -164,7 +201,7 @@ void RaceHints::UpdateNextGate() {
         RaceManager::RaceStarted && _boat && !_boat->MatchComplete && track && cam && !track->WPs.empty();
     Show(&nextGate->gameObject(), show);
     if (!show) return;
-    const WaypointGroup::Waypoint* gate = NextGate(*track, *_boat);
+    const WaypointGroup::Waypoint* gate = NextGate(*track, *_boat).to;
     if (!gate) return;
     const Vec3 at = gate->point + Vec3(0, 4, 0);
     Vec3 v = cam->WorldToViewportPoint(at);

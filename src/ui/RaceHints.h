@@ -28,6 +28,7 @@ public:
     static constexpr float kStuckSeconds = 3.0f;
     static constexpr float kStuckSpeed = 1.0f; // m/s: slower than this counts as stuck
     static constexpr float kMissedShowSeconds = 4.0f;
+    static constexpr float kMissedMinSpeed = 2.0f; // m/s along the course through the start line
 
     // Configured from the template.
     Label* countdown = nullptr;

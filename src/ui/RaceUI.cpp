@@ -9,6 +9,7 @@
 #include "platform/ui/Ui.h"
 #include "race/Boat.h"
 #include "race/RaceManager.h"
+#include "race/WaypointGroup.h"
 #include "ui/CourseMap.h"
 #include "ui/PlayerMapMarker.h"
 #include "ui/PlayerMarker.h"
@@ -96,7 +97,10 @@ Routine RaceUI::SetupPlayerMapMarkers() {
             Log::Warning("RaceUI: no map dot: " + op.Error());
             continue;
         }
-        if (auto* m = go->GetComponent<PlayerMapMarker>()) m->Setup(entry, kMapScale);
+        if (auto* m = go->GetComponent<PlayerMapMarker>()) {
+            m->Setup(entry, kMapScale);
+            m->SetReach(CourseMap::ImageHalfExtent(WaypointGroup::Instance(), kMapScale));
+        }
     }
 }
 
