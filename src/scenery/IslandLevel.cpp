@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
+#include "platform/core/CacheFile.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/physics/HeightfieldCollider.h"
@@ -98,18 +102,72 @@ constexpr size_t kKeptOptionSets = 4;
 // Most recently used first. Main thread only, like the scene builders that call Prepare.
 std::vector<std::pair<std::string, std::shared_ptr<const Prepared>>> g_prepared;
 
-} // namespace
+// Bump when what the cache file holds, or how the terrain or the navigation mesh is made, changes.
+constexpr const char* kCacheFormat = "island level cache 1";
 
-std::shared_ptr<const Prepared> Prepare(const Options& o) {
-    const std::string key = KeyOf(o);
-    for (size_t i = 0; i < g_prepared.size(); ++i)
-        if (g_prepared[i].first == key) {
-            std::rotate(g_prepared.begin(), g_prepared.begin() + static_cast<std::ptrdiff_t>(i),
-                        g_prepared.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            return g_prepared.front().second;
-        }
+uint64_t DiskKey(const Options& o) {
+    return CacheFile::Hash(KeyOf(o) + kCacheFormat);
+}
+
+std::string CacheName(const Options& o) {
+    char name[80];
+    std::snprintf(name, sizeof name, "island-%u-%016llx.bin", static_cast<unsigned>(o.terrain.seed),
+                  static_cast<unsigned long long>(DiskKey(o)));
+    return name;
+}
+
+// The payload: the terrain's height count and heights, then the navigation mesh's bytes.
+std::vector<uint8_t> CachePayload(const IslandTerrain& terrain, const Nav::NavMesh& nav) {
+    std::vector<uint8_t> out;
+    const uint32_t n = static_cast<uint32_t>(terrain.heights().size());
+    const auto* np = reinterpret_cast<const uint8_t*>(&n);
+    out.insert(out.end(), np, np + sizeof n);
+    const auto* hp = reinterpret_cast<const uint8_t*>(terrain.heights().data());
+    out.insert(out.end(), hp, hp + n * sizeof(float));
+    const std::vector<uint8_t> mesh = nav.Serialize();
+    out.insert(out.end(), mesh.begin(), mesh.end());
+    return out;
+}
+
+/// What a cache file's payload holds, or empty with the reason.
+std::shared_ptr<Prepared> FromCachePayload(std::span<const uint8_t> in, const Options& o, std::string& why) {
+    uint32_t n = 0;
+    if (in.size() < sizeof n) {
+        why = "no terrain in it";
+        return nullptr;
+    }
+    std::memcpy(&n, in.data(), sizeof n);
+    in = in.subspan(sizeof n);
+    if (in.size() < static_cast<size_t>(n) * sizeof(float)) {
+        why = "the terrain is cut short";
+        return nullptr;
+    }
+    std::vector<float> heights(n);
+    std::memcpy(heights.data(), in.data(), n * sizeof(float));
+    in = in.subspan(n * sizeof(float));
+    std::optional<IslandTerrain> terrain = IslandTerrain::FromHeights(o.terrain, std::move(heights));
+    if (!terrain) {
+        why = "its terrain is not the one these settings make";
+        return nullptr;
+    }
+    std::shared_ptr<const Nav::NavMesh> nav = Nav::NavMesh::Deserialize(in, &why);
+    if (!nav) return nullptr;
+    return std::make_shared<Prepared>(Prepared{std::move(*terrain), {}, std::move(nav)});
+}
+
+/// Made from the options: read from the cache file when it holds them, else built and written.
+std::shared_ptr<Prepared> Make(const Options& o) {
+    const std::string name = CacheName(o);
+    const uint64_t key = DiskKey(o);
+    const CacheFile::ReadResult kept = CacheFile::Read(name, key);
+    std::string why = kept.reason;
+    if (kept.status == CacheFile::ReadStatus::Ok)
+        if (auto made = FromCachePayload(kept.payload, o, why)) return made;
+    if (kept.status != CacheFile::ReadStatus::Missing)
+        Log::Warning("Level cache '" + CacheFile::Path(name).string() + "' is not usable (" + why +
+                     "); building the level again");
+
     auto made = std::make_shared<Prepared>(Prepared{IslandTerrain::Generate(o.terrain), {}, nullptr});
-    if (o.renderMesh) made->tiles = RenderTiles(o, made->terrain);
     Nav::BuildSettings settings;
     settings.agentRadius = o.boatClearance;
     const Nav::HeightGrid land = LandOf(made->terrain);
@@ -126,6 +184,27 @@ std::shared_ptr<const Prepared> Prepare(const Options& o) {
     std::snprintf(line, sizeof line, "NavMesh: %d polygons over a %dx%d grid built in %.1f ms", st.polygons,
                   st.gridWidth, st.gridDepth, st.milliseconds);
     Log::Info(line);
+    CacheFile::Write(name, key, CachePayload(made->terrain, *made->navMesh));
+    return made;
+}
+
+} // namespace
+
+std::filesystem::path CachePath(const Options& o) {
+    return CacheFile::Path(CacheName(o));
+}
+
+std::shared_ptr<const Prepared> Prepare(const Options& o) {
+    const std::string key = KeyOf(o);
+    for (size_t i = 0; i < g_prepared.size(); ++i)
+        if (g_prepared[i].first == key) {
+            std::rotate(g_prepared.begin(), g_prepared.begin() + static_cast<std::ptrdiff_t>(i),
+                        g_prepared.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return g_prepared.front().second;
+        }
+    std::shared_ptr<Prepared> made = Make(o);
+    if (o.renderMesh) made->tiles = RenderTiles(o, made->terrain);
+    if (!made->navMesh) return made;
     g_prepared.insert(g_prepared.begin(), {key, made});
     if (g_prepared.size() > kKeptOptionSets) g_prepared.pop_back();
     return made;

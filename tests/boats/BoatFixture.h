@@ -23,16 +23,12 @@ struct World {
     World() {
         Log::SetQuiet(true);
         RegisterBoatControllers();
-        WaterSystem::GerstnerWavesJobs::ResetForTests();
         WaterSystem::GerstnerWavesJobs::Init({});
         rt.SetFixedDeltaTime(0.02f);
         Random::InitState(1234);
         RaceManager::RaceStarted = false;
     }
-    ~World() {
-        RaceManager::RaceStarted = false;
-        WaterSystem::GerstnerWavesJobs::ResetForTests();
-    }
+    ~World() { RaceManager::RaceStarted = false; }
     /// Exactly one physics step (and one frame).
     void Step() { rt.Frame(rt.fixedDeltaTime()); }
     void Frames(int n, float dt) {

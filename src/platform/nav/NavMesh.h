@@ -14,7 +14,9 @@
 //
 // Areas: every sea polygon is area 0 ("Walkable"). An area mask has bit n set for area n; 255
 // covers areas 0 to 7, and a mask without bit 0 finds nothing.
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,13 @@ public:
     bool CalculatePath(const Vec3& from, const Vec3& to, int areaMask, NavPath& path) const;
     /// The point of the mesh nearest to `p` within `maxDistance` (horizontal), if any.
     bool SamplePosition(const Vec3& p, float maxDistance, Vec3& hit) const;
+
+    /// The built mesh as bytes (its settings, stats and Detour's tile data), for a cache file.
+    std::vector<uint8_t> Serialize() const;
+    /// A mesh from Serialize()'s bytes; null (and the reason in `error`) when they are not a mesh
+    /// this build reads. The bytes must come from Serialize: check them (a cache file's seal)
+    /// before, as the tile data itself is trusted.
+    static std::unique_ptr<NavMesh> Deserialize(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
     const BuildStats& stats() const { return stats_; }
     const BuildSettings& settings() const { return settings_; }
