@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
+#include "boats/HumanController.h"
 #include "cameras/LevelCameras.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
@@ -21,7 +22,10 @@
 #include "race/CourseData.h"
 #include "race/RaceManager.h"
 #include "race/WaypointGroup.h"
+#include "scenery/DayNight.h"
 #include "scenery/IslandLevel.h"
+#include "ui/RaceUI.h"
+#include "ui/RaceUiContent.h"
 #include "water/Water.h"
 
 namespace Skerrow::App {
@@ -53,6 +57,8 @@ void AddRaceManager(Runtime& rt) {
     GameObject& go = Inactive(rt, "RaceManager");
     RaceManager& rm = go.AddComponent<RaceManager>();
     rm.boats = Hulls::Addresses();
+    rm.raceUiPrefab = UI::kRaceUiTemplate;
+    rm.raceUiTouchPrefab = UI::kRaceUiTouchTemplate;
     go.SetActive(true);
 }
 
@@ -92,7 +98,7 @@ void BuildIsland(Runtime& rt) {
     // Last, so the targets they name exist. Without a display the fly-through would only delay
     // the start.
     Cameras::BuildOptions cams;
-    cams.intro = GraphicsDevice::Current() != nullptr;
+    cams.intro = cams.label = GraphicsDevice::Current() != nullptr;
     Cameras::BuildLevelCameras(rt, rt.activeScene(), kIslandCameras, cams);
 }
 
@@ -135,12 +141,21 @@ void RegisterGameContent(Runtime& rt) {
     });
     Assets& assets = rt.System<Assets>();
     assets.RegisterTemplate(AppSettings::kTemplateAddress, BuildAppSettings);
-    assets.RegisterTemplate(kLoadingScreen, [](GameObject&) {});
     assets.RegisterTemplate(kBoxHull, BuildBoxHull);
     Hulls::RegisterTemplates(rt);
     RegisterUiTemplates(assets, (Resources::ContentDir() / "ui").string()); // "ui/<file stem>"
+    UI::RegisterRaceUi(assets);
+    UI::RaceUI::speedFormatSource = [] {
+        return AppSettings::Instance && AppSettings::Instance->speedFormat == AppSettings::SpeedFormat::_Mph
+                   ? UI::RaceUI::SpeedFormat::_Mph
+                   : UI::RaceUI::SpeedFormat::_Kph;
+    };
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
+    // The player's Time action steps the level's time of day (a level without one ignores it).
+    static int timeToken = 0;
+    HumanController::timeSelected.Remove(timeToken);
+    timeToken = HumanController::timeSelected.Add([](float v) { DayNightController::SelectPreset(v); });
 }
 
 } // namespace Skerrow::App

@@ -14,11 +14,17 @@
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/Render.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/Resources.h"
 #include "platform/vcam/ClearShot.h"
 #include "race/Boat.h"
 #include "race/ConstantData.h"
+#include "race/RaceManager.h"
+#include "race/WaypointGroup.h"
+#include "scenery/IslandDressing.h"
 #include "scenery/IslandLevel.h"
+#include "ui/RaceUI.h"
+#include "ui/RaceUiContent.h"
 #include "water/Water.h"
 #include "water/WaterContent.h"
 #include "water/WaterSystemFeature.h"
@@ -27,7 +33,7 @@ namespace Skerrow::App {
 
 // What the level does not bring yet is added here, so the picture shows the whole scene: the sun,
 // the sea, the island and painted hulls. Each piece is skipped when the level has its own.
-void DressLevel(Runtime& rt) {
+void DressLevel(Runtime& rt, std::optional<float> timeOfDay) {
     Scene& scene = rt.activeScene();
     if (!Light::Sun()) {
         GameObject& sun = rt.CreateObject("Sun", &scene);
@@ -57,6 +63,17 @@ void DressLevel(Runtime& rt) {
         o.renderStep = 4; // 8 m between vertices: the software rasteriser draws it three times a frame
         IslandLevel::Build(rt, scene, o);
     }
+    IslandDressing::Options living;
+    living.timeOfDay = timeOfDay;
+    if (WaypointGroup* course = WaypointGroup::Instance())
+        for (int i = 0; i < 1000; ++i) {
+            const WaypointGroup::Waypoint* w = course->GetWaypoint(i);
+            if (!w || (i > 0 && w == course->GetWaypoint(0))) break;
+            living.courseGates.push_back(w->point);
+            living.gateWidths.push_back(w->width);
+        }
+    IslandDressing::Dress(rt, living);
+    IslandDressing::DressBoats(rt);
 }
 
 namespace {
@@ -97,6 +114,27 @@ void ChooseCamera(Runtime& rt, const std::string& mode) {
         m->RaceCam();
 }
 
+// The race HUD as the first boat's player would see it, once the boats exist.
+class ScreenshotHud {
+public:
+    explicit ScreenshotHud(bool on) : on_(on) {}
+    void BeforeFrame(Runtime& rt) {
+        if (!on_ || made_ || !RaceManager::RaceData || RaceManager::RaceData->boats.empty()) return;
+        Boat* first = RaceManager::RaceData->boats[0].Boat;
+        if (!first || rt.FindObjectsOfType<Boat>().size() < RaceManager::RaceData->boats.size()) return;
+        GameObject* go = rt.System<Assets>().Instantiate(UI::kRaceUiTemplate);
+        auto* ui = go ? go->GetComponent<UI::RaceUI>() : nullptr;
+        if (!ui) return;
+        first->RaceUi = ui;
+        ui->Setup(0);
+        ui->SetGameplayUi(true);
+        made_ = true;
+    }
+
+private:
+    bool on_, made_ = false;
+};
+
 } // namespace
 
 std::shared_ptr<WaterSystem::WaterSystemFeature> InstallWaterFeature() {
@@ -114,11 +152,12 @@ bool IslandView::Start(Runtime& rt, std::string* error) {
 void IslandView::BeforeFrame(Runtime& rt, const std::string& camera) {
     if (!dressed_ && rt.activeScene().name() == ConstantData::GetLevelName(0) &&
         !rt.FindObjectsOfType<Boat>().empty()) {
-        DressLevel(rt);
+        DressLevel(rt, timeOfDay);
         dressed_ = true;
     }
     if (!dressed_) return;
     DressBoats(rt);
+    IslandDressing::DressBoats(rt);
     ChooseCamera(rt, camera);
 }
 
@@ -142,6 +181,7 @@ int RunScreenshot(const Options& o) {
         rt.System<RenderSystem>();
         std::string error;
         IslandView view;
+        if (o.timeOfDaySet) view.timeOfDay = o.timeOfDay;
         if (!view.Start(rt, &error)) {
             std::fprintf(stderr, "skerrow: %s\n", error.c_str());
             return 1;
@@ -149,8 +189,10 @@ int RunScreenshot(const Options& o) {
         // By three seconds in, all four boats are on the grid.
         const int frames = o.frames < 0 ? 180 : std::max(1, o.frames);
         constexpr float kFrame = 1.0f / 60.0f;
+        ScreenshotHud hud(o.hud && o.camera == "race");
         for (int i = 0; i < frames && !rt.quitRequested(); ++i) {
             view.BeforeFrame(rt, o.camera);
+            hud.BeforeFrame(rt);
             rt.Frame(kFrame);
         }
         device->Finish();

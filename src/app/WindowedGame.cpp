@@ -26,13 +26,14 @@
 #include "race/Boat.h"
 #include "race/ConstantData.h"
 #include "race/RaceManager.h"
+#include "scenery/IslandDressing.h"
 #include "water/WaterSystemFeature.h"
 
 namespace Skerrow::App {
 namespace {
 
 constexpr float kMaxFrameTime = 0.1f;   // a longer frame (a stall, a dragged window) counts as this
-constexpr float kResultsLinger = 4.0f;  // real seconds the finished race stays on screen
+constexpr float kResultsLinger = 4.0f;  // real seconds a finished race without a display stays up
 constexpr size_t kMaxNameLength = 16;   // characters; the results table's name column
 constexpr int kDefaultPrimaryColor = 7; // palette red, when the palette has it
 constexpr int kDefaultTrimColor = 0;    // palette white
@@ -102,7 +103,11 @@ public:
             return;
         }
         if (rt.activeScene().name() == race->level) Dress(rt);
-        if (over_ && rt.unscaledTime() - overAt_ >= kResultsLinger) RaceManager::UnloadRace();
+        // The results stay on the display until the player continues; only a race shown without
+        // a display (its template failed to load) goes on by itself.
+        const Skerrow::Boat* player = race->boats.empty() ? nullptr : race->boats[0].Boat;
+        if (over_ && !(player && player->RaceUi) && rt.unscaledTime() - overAt_ >= kResultsLinger)
+            RaceManager::UnloadRace();
     }
 
     void LateUpdate() override {
@@ -154,8 +159,11 @@ private:
 
     // What the level does not bring yet, once it and its boats are there.
     void Dress(Runtime& rt) {
-        if (dressedScene_ == rt.activeScene().handle() || rt.FindObjectsOfType<Skerrow::Boat>().empty())
+        if (dressedScene_ == rt.activeScene().handle()) {
+            IslandDressing::DressBoats(rt); // boats that spawned since
             return;
+        }
+        if (rt.FindObjectsOfType<Skerrow::Boat>().empty()) return;
         DressLevel(rt);
         dressedScene_ = rt.activeScene().handle();
     }

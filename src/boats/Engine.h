@@ -36,6 +36,8 @@ public:
 
     /// Water height at the propeller minus the propeller's height, metres (positive: under water).
     float yHeight() const { return _yHeight; }
+    /// The throttle last asked for, 0..1 (what the propeller's turning shows).
+    float throttle() const { return _throttle; }
     /// The motor's displayed steering angle about its vertical axis, degrees.
     float currentAngle() const { return _currentAngle; }
     /// The propeller's world position as sampled in the last physics step.
@@ -56,6 +58,7 @@ private:
     std::array<Vec3, 1> _normals{}; // sampled surface normal
     int _guid = 0;                  // this component's key in the wave sampler
     float _yHeight = 0;
+    float _throttle = 0;
     float _turnVel = 0;      // rate state of the steering-angle smoothing, degrees per second
     float _currentAngle = 0; // degrees
 };

@@ -1,6 +1,9 @@
 #include "boats/HullTemplates.h"
 
 #include "boats/BaseController.h"
+#include <algorithm>
+#include <cmath>
+
 #include "boats/BoatSounds.h"
 #include "boats/Engine.h"
 #include "platform/audio/Audio.h"
@@ -12,6 +15,7 @@
 #include "platform/scene/Assets.h"
 #include "race/Boat.h"
 #include "water/BuoyantObject.h"
+#include "water/WakeGenerator.h"
 
 namespace Skerrow::Hulls {
 namespace {
@@ -61,6 +65,21 @@ HullSpec Skiff() {
     s.centerOfMassShift = {0, -0.25f, 0};
     return s;
 }
+
+// Turns the propeller with the throttle: a slow idle, fast at full throttle.
+class PropellerSpin : public Component {
+public:
+    Engine* engine = nullptr;
+    void Update() override {
+        const float throttle = engine ? engine->throttle() : 0.0f;
+        _rate += (8.0f + 70.0f * throttle - _rate) * std::min(1.0f, 4.0f * Time::deltaTime());
+        _angle = std::fmod(_angle + _rate * Time::deltaTime() * Math::Rad2Deg, 360.0f);
+        transform().SetLocalRotation(Quat::Euler(0, 0, _angle));
+    }
+
+private:
+    float _rate = 8, _angle = 0; // radians per second, degrees
+};
 
 std::shared_ptr<Material> BoatMaterial(const std::string& name) {
     auto m = std::make_shared<Material>(Shader::Find("Skerrow/Boat"), name);
@@ -164,6 +183,11 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
     engine.horsePower = hullSpec.horsePower;
     engine.steeringTorque = hullSpec.steeringTorque;
     engine.RB = &rb;
+    GameObject& propeller = Child(motor, "Propeller", engine.enginePosition + Vec3(0, 0, -0.31f));
+    auto& propellerRenderer = propeller.AddComponent<MeshRenderer>();
+    propellerRenderer.mesh = HullShape::BuildPropellerMesh();
+    propellerRenderer.SetSharedMaterial(BoatMaterial("Propeller"));
+    propeller.AddComponent<PropellerSpin>().engine = &engine;
 
     // The follow camera is a placement for the race cameras, not a camera that draws by itself.
     GameObject& camObject = Child(root, "FollowCamera", {0, 2.4f, -7.5f});
@@ -179,6 +203,12 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
     boat.cam = &cam;
     boat.type = hullSpec.type;
 
+    // Wakes: one pair from the transom's corners, a fainter one from the bow's shoulders.
+    auto& wakes = root.AddComponent<WaterSystem::WakeGenerator>();
+    const float halfBeam = hullSpec.shape.beam * 0.5f, halfLength = hullSpec.shape.length * 0.5f;
+    wakes.wakes.push_back({{halfBeam * 0.8f, 0, -halfLength}, {}});
+    wakes.wakes.push_back({{halfBeam * 0.7f, 0, halfLength * 0.4f}, {}});
+
     root.SetActive(wasActive);
 }
 
@@ -189,6 +219,7 @@ void RegisterTemplates(Runtime& rt) {
     assets.RegisterAsset<Audio::AudioClip>(kWashClip, [] { return BoatSounds::WaterWash(); });
     for (const HullSpec& h : All())
         assets.RegisterTemplate(h.address, [h](GameObject& root) { Build(root, h); });
+    WaterSystem::RegisterWakeLineTemplate(assets);
 }
 
 } // namespace Skerrow::Hulls

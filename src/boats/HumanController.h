@@ -7,6 +7,7 @@
 
 #include "boats/BaseController.h"
 #include "boats/InputControls.h"
+#include "platform/core/Event.h"
 
 namespace Skerrow {
 
@@ -24,8 +25,10 @@ public:
     void ResetBoat();
     /// Pauses the whole game, or resumes it when this controller paused it (Freeze).
     void FreezeBoat();
-    /// Steps the time of day by the rounded value (Time).
+    /// Steps the time of day by the rounded value (Time): raises timeSelected.
     void SelectTime(float value);
+    /// The Time action's value, for the level's time of day (the game connects it).
+    static inline Event<float> timeSelected;
 
     float throttle() const { return _throttle; }
     float steering() const { return _steering; }

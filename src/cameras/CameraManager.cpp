@@ -5,6 +5,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/input/InputAction.h"
 #include "platform/input/InputSystem.h"
+#include "platform/ui/Ui.h"
 #include "platform/vcam/ClearShot.h"
 #include "platform/vcam/TimelineDirector.h"
 #include "platform/vcam/VirtualCamera.h"
@@ -84,6 +85,7 @@ void CameraManager::Update() {
 
 void CameraManager::PlayCutscene() {
     _camModes = CameraModes::Cutscene;
+    ShowLabel(false);
     SetPriority(_droneCamera, kUnwanted);
     SetPriority(_raceCamera, kUnwanted);
     SetPriority(_replayShots, kUnwanted);
@@ -108,9 +110,16 @@ void CameraManager::StaticCams() {
     SetPriority(_raceCamera, kUnwanted);
     SetPriority(_replayShots, kUnwanted);
     SetStaticCam(_curStaticCam);
+    ShowLabel(true);
+}
+
+void CameraManager::ShowLabel(bool on) {
+    if (_staticCamText && _staticCamText->gameObject().activeSelf() != on)
+        _staticCamText->gameObject().SetActive(on);
 }
 
 void CameraManager::SetModeCamera(VirtualCameraBase* chosen) {
+    ShowLabel(false);
     DisableCutscene();
     for (VirtualCameraBase* c : {_droneCamera, _raceCamera, static_cast<VirtualCameraBase*>(_replayShots)})
         SetPriority(c, c == chosen ? kModeLive : kUnwanted);
@@ -158,9 +167,10 @@ void CameraManager::SetStaticCam(int cameraIndex) {
         if (!c) continue;
         if (i == cameraIndex) {
             c->SetPriority(kStaticLive);
-            _staticCamText = StaticCamLabel(c->gameObject().name());
-            Log::Info("Camera: " + _staticCamText);
-            staticCamShown.Raise(_staticCamText);
+            staticCamLabel_ = StaticCamLabel(c->gameObject().name());
+            if (_staticCamText) _staticCamText->SetText(staticCamLabel_);
+            Log::Info("Camera: " + staticCamLabel_);
+            staticCamShown.Raise(staticCamLabel_);
         } else {
             c->SetPriority(kUnwanted);
         }

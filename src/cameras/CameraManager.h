@@ -19,6 +19,7 @@ class TimelineDirector;
 class VirtualCameraBase;
 class ClearShot;
 class InputActionMap;
+class Label;
 
 class CameraManager : public Component {
 public:
@@ -33,10 +34,12 @@ public:
     VirtualCameraBase* _droneCamera = nullptr;
     VirtualCameraBase* _raceCamera = nullptr;
     ClearShot* _replayShots = nullptr;
-    /// What the static-camera label shows (the selected camera's name without its first 9
-    /// characters); staticCamShown is raised with it, for a display to show.
-    std::string _staticCamText;
+    /// Shows the selected static camera's name without its first 9 characters, in the static
+    /// mode only; may be null (headless). staticCamShown is raised with the same text.
+    Label* _staticCamText = nullptr;
     Event<const std::string&> staticCamShown;
+    /// The text the label shows (kept with or without a label).
+    const std::string& staticCamLabel() const { return staticCamLabel_; }
     int _curStaticCam = 0;
     /// Space and the arrows switch cameras even while the player steers a boat with them.
     bool keysWhileSteering = false;
@@ -65,7 +68,9 @@ public:
 private:
     void SetModeCamera(VirtualCameraBase* chosen);
     static bool PlayerSteering();
+    void ShowLabel(bool on);
     std::unique_ptr<InputActionMap> controls_;
+    std::string staticCamLabel_;
     int stoppedToken_ = 0;
     TimelineDirector* listened_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "platform/render/Camera.h"
 #include "platform/scene/DataFile.h"
 #include "platform/scene/Resources.h"
+#include "platform/ui/Ui.h"
 #include "platform/vcam/CameraBrain.h"
 #include "platform/vcam/CameraTrack.h"
 #include "platform/vcam/ClearShot.h"
@@ -177,7 +178,6 @@ float SeaHeightAt(float x, float z, float time) {
 
 LevelCameraObjects BuildLevelCameras(Runtime& rt, Scene& scene, const std::string& relative,
                                      const BuildOptions& options) {
-    LevelCameraObjects out;
     std::optional<DataNode> doc;
     std::string error;
     if (auto text = Resources::ReadText(relative)) {
@@ -186,8 +186,12 @@ LevelCameraObjects BuildLevelCameras(Runtime& rt, Scene& scene, const std::strin
     } else {
         Log::Error("Cameras: cannot read " + relative + "; only the race camera is built");
     }
-    const DataNode empty;
-    const DataNode& root = doc ? *doc : empty;
+    return BuildLevelCameras(rt, scene, doc ? *doc : DataNode(), options);
+}
+
+LevelCameraObjects BuildLevelCameras(Runtime& rt, Scene& scene, const DataNode& root,
+                                     const BuildOptions& options) {
+    LevelCameraObjects out;
 
     GameObject& rigObject = rt.CreateObject("Cameras", &scene);
     rigObject.SetActive(false);
@@ -273,12 +277,32 @@ LevelCameraObjects BuildLevelCameras(Runtime& rt, Scene& scene, const std::strin
         out.intro = &go;
     }
 
-    // Everything wakes with its configuration in place.
+    if (options.label) {
+        // The static camera's name, low in the middle of the screen, over everything else.
+        GameObject& canvas = b.Object("CameraCanvas", nullptr);
+        canvas.AddComponent<RectTransform>();
+        canvas.AddComponent<Canvas>().sortOrder = 10;
+        GameObject& text = b.Object("StaticCamText", &canvas.transform());
+        RectTransform& r = text.AddComponent<RectTransform>();
+        r.SetAnchor({0.5f, 0});
+        r.pivot = {0.5f, 0};
+        r.anchoredPosition = {0, 40};
+        r.sizeDelta = {600, 48};
+        Label& label = text.AddComponent<Label>();
+        label.fontSize = 30;
+        label.align = TextAlign::Center;
+        label.bold = true;
+        manager._staticCamText = &label;
+        manager.UI = &canvas;
+    }
+
+    // Everything wakes with its configuration in place; the label only in the static mode.
     for (Transform* ch : rigObject.transform().children())
         ch->gameObject().SetActive(true);
     for (Transform* ch : rigObject.transform().children())
         for (Transform* sub : ch->children())
             sub->gameObject().SetActive(true);
+    if (manager.UI) manager.UI->SetActive(true);
     if (out.intro) {
         for (Transform* ch : out.intro->transform().children())
             ch->gameObject().SetActive(true);

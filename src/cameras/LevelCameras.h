@@ -17,6 +17,7 @@ namespace Skerrow {
 
 class Runtime;
 class Scene;
+class DataNode;
 class VirtualCamera;
 class CameraManager;
 class ReplayCamera;
@@ -25,6 +26,7 @@ namespace Cameras {
 
 struct BuildOptions {
     bool intro = true; // the fly-through (a headless race has no use for one and must not wait for it)
+    bool label = true; // the static camera's name on screen
 };
 
 struct LevelCameraObjects {
@@ -36,6 +38,9 @@ struct LevelCameraObjects {
 /// Builds the cameras described in the content file `relative` into `scene`. A missing or broken
 /// file logs an error and builds only the race camera and the rig.
 LevelCameraObjects BuildLevelCameras(Runtime& rt, Scene& scene, const std::string& relative,
+                                     const BuildOptions& options = {});
+/// The same from a parsed description.
+LevelCameraObjects BuildLevelCameras(Runtime& rt, Scene& scene, const DataNode& description,
                                      const BuildOptions& options = {});
 
 /// The boat the race cameras follow, or null before any boat has spawned.
