@@ -67,6 +67,10 @@ static void BM_Soak(benchmark::State& state) {
         state.counters["rss_after_last_mb"] = afterLast;
         state.counters["rss_growth_per_race_kb"] =
             races > 1 ? (afterLast - afterFirst) * 1024 / (races - 1) : 0;
+        // The allocator keeps some memory it was given in the first races; a leak keeps growing.
+        const int secondHalf = races - 1 - races / 2;
+        state.counters["rss_growth_per_race_second_half_kb"] =
+            secondHalf > 0 ? (afterLast - atHalf) * 1024 / secondHalf : 0;
         state.counters["largest_race_growth_mb"] = largestRace;
     }
     Clock::PinLocalTime(std::nullopt);
