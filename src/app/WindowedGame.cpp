@@ -30,11 +30,8 @@
 namespace Skerrow::App {
 namespace {
 
-constexpr float kMaxFrameTime = 0.1f;   // a longer frame (a stall, a dragged window) counts as this
-constexpr float kResultsLinger = 4.0f;  // real seconds the finished race stays on screen
-constexpr size_t kMaxNameLength = 16;   // characters; the results table's name column
-constexpr int kDefaultPrimaryColor = 7; // palette red, when the palette has it
-constexpr int kDefaultTrimColor = 0;    // palette white
+constexpr float kMaxFrameTime = 0.1f;  // a longer frame (a stall, a dragged window) counts as this
+constexpr float kResultsLinger = 4.0f; // real seconds the finished race stays on screen
 
 // The race state outlives scenes and runtimes; the game starts and leaves it clean.
 void ClearRaceState() {
@@ -42,32 +39,6 @@ void ClearRaceState() {
     RaceManager::RaceData.reset();
     RaceManager::RaceTime = 0;
     RaceManager::raceStarted.RemoveAll();
-}
-
-// Control characters out, blanks trimmed, at most kMaxNameLength UTF-8 characters.
-std::string CleanName(const std::string& raw) {
-    std::string s;
-    for (unsigned char ch : raw)
-        if (ch >= 0x20 && ch != 0x7f) s += static_cast<char>(ch);
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue; // inside a character
-        if (chars++ == kMaxNameLength) return s.substr(0, i);
-    }
-    return s;
-}
-
-// A stored index in 0..count-1, else the fallback, with a log line naming the key.
-int StoredIndex(const Prefs& prefs, const char* key, int count, int fallback, const char* what) {
-    if (!prefs.HasKey(key)) return fallback;
-    const int v = prefs.GetInt(key, fallback);
-    if (v >= 0 && v < count) return v;
-    Log::Warning(std::string("preferences: ") + key + " = " + std::to_string(v) + " is not a " + what +
-                 " (0 to " + std::to_string(count - 1) + "); using " + std::to_string(fallback));
-    return fallback;
 }
 
 /// Runs the races of the windowed game from the persistent scene: starts one whenever the menu is
@@ -235,39 +206,6 @@ private:
 };
 
 } // namespace
-
-RaceChoice ReadRaceChoice(const Prefs& prefs, int hullCount, int paletteSize) {
-    RaceChoice c;
-    if (prefs.HasKey(kPlayerNamePref)) {
-        const std::string name = CleanName(prefs.GetString(kPlayerNamePref));
-        if (!name.empty())
-            c.name = name;
-        else
-            Log::Warning(std::string("preferences: ") + kPlayerNamePref + " is blank; using " + c.name);
-    }
-    c.hull = StoredIndex(prefs, kBoatTypePref, hullCount, 0, "hull");
-    const int primary = kDefaultPrimaryColor < paletteSize ? kDefaultPrimaryColor : 0;
-    c.primaryColor = StoredIndex(prefs, kBoatPrimaryColorPref, paletteSize, primary, "palette colour");
-    c.trimColor = StoredIndex(prefs, kBoatTrimColorPref, paletteSize, kDefaultTrimColor, "palette colour");
-    if (prefs.HasKey(kRaceLapsPref)) {
-        const int laps = prefs.GetInt(kRaceLapsPref, c.laps);
-        if (std::find(ConstantData::Laps.begin(), ConstantData::Laps.end(), laps) != ConstantData::Laps.end())
-            c.laps = laps;
-        else
-            Log::Warning(std::string("preferences: ") + kRaceLapsPref + " = " + std::to_string(laps) +
-                         " is not a lap count the race offers (1, 3, 6 or 9); using " +
-                         std::to_string(c.laps));
-    }
-    if (prefs.HasKey(kRaceReversedPref)) {
-        const int reversed = prefs.GetInt(kRaceReversedPref, 0);
-        if (reversed == 0 || reversed == 1)
-            c.reversed = reversed == 1;
-        else
-            Log::Warning(std::string("preferences: ") + kRaceReversedPref + " = " + std::to_string(reversed) +
-                         " is neither 0 (forward) nor 1 (reversed); racing forward");
-    }
-    return c;
-}
 
 bool StartSingleplayerRace(const RaceChoice& choice, int seed, std::string* error) {
     auto fail = [error](const std::string& why) {

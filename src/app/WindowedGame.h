@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "ui/MenuChoices.h"
 
 namespace Skerrow {
 class Prefs;
@@ -16,29 +17,15 @@ class Runtime;
 
 namespace Skerrow::App {
 
-/// Preference keys. The first four are the main menu's boat choices; the last two hold the
-/// race choices the menu would otherwise offer (a lap count of 1, 3, 6 or 9, and 1 for reversed).
-inline constexpr const char* kPlayerNamePref = "PLAYER_NAME";
-inline constexpr const char* kBoatTypePref = "BOAT_TYPE";
-inline constexpr const char* kBoatPrimaryColorPref = "BOAT_PRIMARY_COLOR";
-inline constexpr const char* kBoatTrimColorPref = "BOAT_TRIM_COLOR";
-inline constexpr const char* kRaceLapsPref = "RACE_LAPS";
-inline constexpr const char* kRaceReversedPref = "RACE_REVERSED";
-
-/// What the player races with: a name, a hull index, two palette indexes, laps and direction.
-struct RaceChoice {
-    std::string name = "Player";
-    int hull = 0;
-    int primaryColor = 7; // red
-    int trimColor = 0;    // white
-    int laps = 3;
-    bool reversed = false;
-};
-
-/// The stored choices, each brought into range: a hull or palette index outside the list, a lap
-/// count the menu does not offer, a direction other than 0 or 1, or a blank name gives the default
-/// (and a log line saying so). Names lose control characters and are cut to 16 characters.
-RaceChoice ReadRaceChoice(const Prefs& prefs, int hullCount, int paletteSize);
+// The stored choices and their keys are the menu's (ui/MenuChoices.h).
+using UI::kBoatPrimaryColorPref;
+using UI::kBoatTrimColorPref;
+using UI::kBoatTypePref;
+using UI::kPlayerNamePref;
+using UI::kRaceLapsPref;
+using UI::kRaceReversedPref;
+using UI::RaceChoice;
+using UI::ReadRaceChoice;
 
 /// What the main menu does to start a single-player race, in a runtime whose menu scene is loaded:
 /// game type, level, laps and direction, the player's name, hull and livery, then LoadGame.
