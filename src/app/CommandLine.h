@@ -21,7 +21,9 @@ struct Options {
     std::string screenshot;
     int width = 1280, height = 720;
     std::string camera = "race";
-    std::string courseLength; // print the computed length of this course file
+    std::string scene = "race"; // screenshot: race or menu
+    bool sizeSet = false;       // --size was given
+    std::string courseLength;   // print the computed length of this course file
     bool fullscreen = false;
 };
 

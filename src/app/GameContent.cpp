@@ -1,6 +1,7 @@
 #include "app/GameContent.h"
 
 #include "app/AppSettings.h"
+#include "app/MenuScene.h"
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
 #include "platform/core/Layers.h"
@@ -48,12 +49,6 @@ void AddRaceManager(Runtime& rt) {
     RaceManager& rm = go.AddComponent<RaceManager>();
     rm.boats = Hulls::Addresses();
     go.SetActive(true);
-}
-
-void BuildMenu(Runtime& rt) {
-    // Placeholder until the menu is built: the race session (for its hull list) and a camera.
-    AddRaceManager(rt);
-    AddMainCamera(rt, nullptr, {0, 2, -8});
 }
 
 void BuildIsland(Runtime& rt) {
@@ -119,7 +114,7 @@ void BuildAppSettings(GameObject& root) {
 void RegisterGameContent(Runtime& rt) {
     SceneManager& sm = rt.System<SceneManager>();
     sm.SetBuildList({
-        {kMenuScene, [&rt](Scene&) { BuildMenu(rt); }},
+        {kMenuScene, [&rt](Scene&) { BuildMenuScene(rt); }},
         {ConstantData::GetLevelName(0), [&rt](Scene&) { BuildIsland(rt); }},
     });
     Assets& assets = rt.System<Assets>();

@@ -5,6 +5,8 @@
 // day) and touch (height of the touch, tilt, taps).
 #include <memory>
 
+#include "platform/core/Event.h"
+
 #include "boats/BaseController.h"
 #include "boats/InputControls.h"
 
@@ -22,8 +24,10 @@ public:
 
     /// Puts the boat back on the course (Reset).
     void ResetBoat();
-    /// Pauses the whole game, or resumes it when this controller paused it (Freeze).
+    /// The pause command (Freeze): raises pauseRequested when the game listens (its pause menu),
+    /// else pauses the whole game, or resumes it when this controller paused it.
     void FreezeBoat();
+    static inline Event<> pauseRequested;
     /// Steps the time of day by the rounded value (Time).
     void SelectTime(float value);
 
