@@ -1,7 +1,9 @@
 #include "app/HeadlessRace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/GameContent.h"
 #include "platform/audio/Audio.h"
@@ -16,16 +18,21 @@
 namespace Skerrow::App {
 namespace {
 
-/// Watches the race from the persistent scene. The session forgets the roster the moment a
-/// spectator race ends, so the standings are copied every frame before the ranking step.
+/// Watches the race from the persistent scene: keeps the results the race announces when it
+/// finishes, and how far the boats have got from the grid (a race whose boats cannot drive is
+/// stopped, not waited for).
 class RaceWatcher : public Component {
 public:
-    RaceResults results;
+    std::optional<RaceResults> results;
     bool started = false;
-    bool allFinished = false;
     float maxMove = 0; // furthest any boat got from where it stood at the start, metres
     float raceTimeSeen = 0;
     std::vector<Vec3> startPositions;
+
+    void Awake() override {
+        token_ = RaceManager::raceFinished.Add([this](const RaceResults& r) { results = r; });
+    }
+    void OnDestroy() override { RaceManager::raceFinished.Remove(token_); }
 
     void Update() override {
         const auto& race = RaceManager::RaceData;
@@ -36,26 +43,20 @@ public:
                 startPositions.push_back(d.BoatObject ? d.BoatObject->transform().position() : Vec3{});
         }
         raceTimeSeen = RaceManager::RaceTime;
-        results.boats.clear();
-        allFinished = !race->boats.empty();
-        for (size_t k = 0; k < race->boats.size(); ++k) {
-            const BoatData& d = race->boats[k];
-            BoatResult r;
-            r.name = d.boatName;
-            r.human = d.human;
-            if (const Skerrow::Boat* b = d.Boat) {
-                r.place = b->Place;
-                r.finished = b->MatchComplete;
-                r.splitTimes = b->SplitTimes;
-                r.time = r.finished && !r.splitTimes.empty() ? r.splitTimes.back() : RaceManager::RaceTime;
-                if (k < startPositions.size() && d.BoatObject)
-                    maxMove = std::max(maxMove,
-                                       (d.BoatObject->transform().position() - startPositions[k]).Length());
-            }
-            allFinished = allFinished && r.finished;
-            results.boats.push_back(r);
-        }
+        for (size_t k = 0; k < race->boats.size() && k < startPositions.size(); ++k)
+            if (const GameObject* boat = race->boats[k].BoatObject)
+                maxMove = std::max(maxMove, (boat->transform().position() - startPositions[k]).Length());
     }
+
+    /// Every boat of the finished race crossed the line.
+    bool AllFinished() const {
+        return results && !results->boats.empty() &&
+               std::all_of(results->boats.begin(), results->boats.end(),
+                           [](const BoatResult& b) { return b.finished; });
+    }
+
+private:
+    Event<const RaceResults&>::Token token_ = 0;
 };
 
 // The race state outlives scenes and runtimes; a run starts and leaves it clean, also after a
@@ -129,7 +130,7 @@ HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
                 }
         }
         if (watcher.started && !RaceManager::RaceData) {
-            out.finished = watcher.allFinished;
+            out.finished = watcher.AllFinished();
             if (rt.activeScene().buildIndex() == 0) {
                 out.backToMenu = true;
                 break;
@@ -138,11 +139,9 @@ HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
         if (watcher.started && RaceManager::RaceStarted && watcher.raceTimeSeen >= cfg.stuckAfter &&
             watcher.maxMove < 2.0f) {
             char msg[200];
-            std::snprintf(
-                msg, sizeof msg,
-                "no boat has left the start grid %.0f s after the start: the boats cannot drive yet "
-                "(their engines and computer drivers are not in the game)",
-                cfg.stuckAfter);
+            std::snprintf(msg, sizeof msg,
+                          "no boat has left the start grid %.0f s after the start: the boats cannot drive",
+                          cfg.stuckAfter);
             out.failure = msg;
             break;
         }
@@ -161,11 +160,12 @@ HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
         out.failure = "the race ended unfinished";
     if (out.failure.empty() && out.finished && !out.backToMenu) out.failure = "the menu did not come back";
 
-    const std::string level = out.results.level;
-    out.results.boats = watcher.results.boats;
+    // A race stopped before its end reports the standings it had reached.
+    if (watcher.results)
+        out.results.boats = watcher.results->boats;
+    else if (watcher.started && RaceManager::RaceData)
+        out.results.boats = RaceManager::CurrentResults().boats;
     out.results.simulatedSeconds = rt.time();
-    SortAndComplete(out.results);
-    out.results.level = level;
     rt.Quit();
     ClearRaceState();
     return out;

@@ -1,11 +1,11 @@
 #pragma once
 // The headless spectator race: the race set up the way the main menu sets it up, the level loaded,
 // the frame loop run on a simulated clock until the race has ended and the menu is back (or a
-// limit is hit), and the results collected before the session forgets them.
+// limit is hit), with the results the race announces when it finishes.
 #include <functional>
 #include <string>
 
-#include "app/RaceResults.h"
+#include "app/ResultsReport.h"
 
 namespace Skerrow {
 class GameObject;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/HeadlessRace.h"
+#include "app/ResultsReport.h"
 #include "app/Screenshot.h"
 #include "app/WindowedGame.h"
 #include "platform/core/Clock.h"

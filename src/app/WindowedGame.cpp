@@ -8,7 +8,7 @@
 
 #include "app/AppSettings.h"
 #include "app/GameContent.h"
-#include "app/RaceResults.h"
+#include "app/ResultsReport.h"
 #include "app/Screenshot.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
@@ -50,6 +50,16 @@ public:
 
     int exitCode = 0;
 
+    void Awake() override {
+        finishedToken_ = RaceManager::raceFinished.Add([this](const RaceResults& r) {
+            results_ = r;
+            results_->seed = seed_;
+            over_ = true;
+            overAt_ = gameObject().runtime().unscaledTime();
+        });
+    }
+    void OnDestroy() override { RaceManager::raceFinished.Remove(finishedToken_); }
+
     void Update() override {
         Runtime& rt = gameObject().runtime();
         HandleKeys(rt);
@@ -62,14 +72,6 @@ public:
             return;
         }
         if (rt.activeScene().name() == race->level) Dress(rt);
-        if (RaceManager::RaceStarted) {
-            started_ = true;
-        } else if (started_ && !over_) {
-            // Every boat has finished: keep the standings before the unload forgets them.
-            over_ = true;
-            overAt_ = rt.unscaledTime();
-            results_ = Standings(*race);
-        }
         if (over_ && rt.unscaledTime() - overAt_ >= kResultsLinger) RaceManager::UnloadRace();
     }
 
@@ -101,7 +103,7 @@ private:
         if (config_.reverse) choice.reversed = true;
         seed_ = config_.seed ? *config_.seed : ConstantData::SeedNow();
         std::string error;
-        started_ = over_ = false;
+        over_ = false;
         dressedScene_ = -1;
         if (!StartSingleplayerRace(choice, seed_, &error)) {
             std::fprintf(stderr, "skerrow: %s\n", error.c_str());
@@ -119,29 +121,6 @@ private:
         std::fputs(FormatResultsTable(*results_).c_str(), stdout);
         std::fflush(stdout);
         results_.reset();
-    }
-
-    RaceResults Standings(const RaceManager::Race& race) const {
-        RaceResults r;
-        r.level = race.level;
-        r.laps = race.laps;
-        r.reversed = race.reversed;
-        r.seed = seed_;
-        r.simulatedSeconds = RaceManager::RaceTime;
-        for (const BoatData& d : race.boats) {
-            BoatResult b;
-            b.name = d.boatName;
-            b.human = d.human;
-            if (const Skerrow::Boat* boat = d.Boat) {
-                b.place = boat->Place;
-                b.finished = boat->MatchComplete;
-                b.splitTimes = boat->SplitTimes;
-                b.time = b.finished && !b.splitTimes.empty() ? b.splitTimes.back() : RaceManager::RaceTime;
-            }
-            r.boats.push_back(b);
-        }
-        SortAndComplete(r);
-        return r;
     }
 
     // What the level does not bring yet, once it and its boats are there.
@@ -197,7 +176,8 @@ private:
     const WindowedGameConfig& config_;
     Prefs& prefs_;
     int seed_ = 0;
-    bool started_ = false, over_ = false;
+    bool over_ = false;
+    Event<const RaceResults&>::Token finishedToken_ = 0;
     float overAt_ = 0;
     std::optional<RaceResults> results_;
     int dressedScene_ = -1;

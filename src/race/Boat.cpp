@@ -156,10 +156,38 @@ void Boat::EnteredCheckPoint(int index) {
             Log::Error(std::string("Boat: finishing failed: ") + e.what());
         }
         MatchComplete = true;
+        finishCrossing = MeasureCrossing(*track);
+        RaceManager::AssignFinishPlace(*this);
     } else {
         _checkPointCount = 0;
         if (RaceUi) RaceUi->UpdateCheckPoint(0);
     }
+}
+
+bool Boat::CrossedBefore(const FinishCrossing& a, const FinishCrossing& b) {
+    if (a.stepTime != b.stepTime) return a.stepTime < b.stepTime;
+    if (a.timed && b.timed && a.secondsEarly != b.secondsEarly) return a.secondsEarly > b.secondsEarly;
+    return a.metresPast > b.metresPast;
+}
+
+Boat::FinishCrossing Boat::MeasureCrossing(const WaypointGroup& track) const {
+    FinishCrossing c;
+    c.stepTime = gameObject().runtime().fixedTime();
+    const WaypointGroup::Waypoint* line = track.GetWaypoint(0);
+    const Rigidbody* rb = body();
+    if (!line) return c;
+    // The gate's forward axis points along the authored direction; a reverse race runs through it
+    // the other way.
+    Vec3 along = line->rotation * Vec3::Forward();
+    if (track.Reverse) along = along * -1.0f;
+    const Vec3 pos = rb ? rb->position() : transform().position();
+    c.metresPast = Vec3::Dot(pos - line->point, along);
+    const float speed = rb ? Vec3::Dot(rb->velocity(), along) : 0.0f;
+    if (speed > 0.05f) {
+        c.timed = true;
+        c.secondsEarly = c.metresPast / speed;
+    }
+    return c;
 }
 
 void Boat::FixedUpdate() {

@@ -36,6 +36,17 @@ public:
     /// Race time at every counted crossing of the start line.
     std::vector<float> SplitTimes;
 
+    /// How the boat crossed the finish, to order boats that finish in the same frame or step.
+    struct FinishCrossing {
+        float stepTime = 0;     // physics clock at the end of the step that found the crossing
+        bool timed = false;     // the boat was moving through the gate, so secondsEarly holds
+        float secondsEarly = 0; // how long before the step's end its centre crossed the line
+        float metresPast = 0;   // how far past the line its centre was at the step's end
+    };
+    FinishCrossing finishCrossing;
+    /// a crossed the finish before b.
+    static bool CrossedBefore(const FinishCrossing& a, const FinishCrossing& b);
+
     Camera* cam = nullptr;         // the boat's own follow camera
     RaceDisplay* RaceUi = nullptr; // the display bound to this boat, or null
 
@@ -72,6 +83,7 @@ public:
 
 private:
     void LinkEngine();
+    FinishCrossing MeasureCrossing(const WaypointGroup& track) const;
 
     Mat4 _spawnPosition;
     WaypointGroup::Waypoint* _lastCheckpoint = nullptr;

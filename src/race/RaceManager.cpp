@@ -24,6 +24,30 @@ int RaceManager::GetLapCount() {
     return -1;
 }
 
+RaceResults RaceManager::CurrentResults() {
+    RaceResults r;
+    if (!RaceData) return r;
+    r.level = RaceData->level;
+    r.laps = RaceData->laps;
+    r.reversed = RaceData->reversed;
+    r.simulatedSeconds = RaceTime;
+    for (const BoatData& d : RaceData->boats) {
+        BoatResult b;
+        b.name = d.boatName;
+        b.hull = d.boatPrefab;
+        b.human = d.human;
+        if (const Skerrow::Boat* boat = d.Boat) {
+            b.place = boat->Place;
+            b.finished = boat->MatchComplete;
+            b.splitTimes = boat->SplitTimes;
+            b.time = b.finished && !b.splitTimes.empty() ? b.splitTimes.back() : RaceTime;
+        }
+        r.boats.push_back(std::move(b));
+    }
+    SortAndComplete(r);
+    return r;
+}
+
 void RaceManager::BoatFinished(int player) {
     if (!RaceData) return;
     switch (RaceData->game) {
@@ -43,6 +67,20 @@ void RaceManager::BoatFinished(int player) {
     // Both are absent headless and before the display or camera exist; then nothing is shown.
     if (boat && boat->RaceUi) boat->RaceUi->MatchEnd();
     if (SpectatorCamera* camera = SpectatorCamera::Instance()) camera->EnableSpectatorMode();
+}
+
+void RaceManager::AssignFinishPlace(Skerrow::Boat& boat) {
+    if (!RaceData) return;
+    int ahead = 0;
+    for (const BoatData& d : RaceData->boats) {
+        Skerrow::Boat* other = d.Boat;
+        if (!other || other == &boat || !other->MatchComplete) continue;
+        if (Skerrow::Boat::CrossedBefore(other->finishCrossing, boat.finishCrossing))
+            ++ahead;
+        else
+            ++other->Place; // found first in this step, but crossed after this boat
+    }
+    boat.Place = ahead + 1;
 }
 
 // ---- the race session ---------------------------------------------------------------------------
@@ -301,7 +339,10 @@ void RaceManager::LateUpdate() {
         }
     }
     const int resetsBefore = resets_;
-    if (remaining == 0 && RaceStarted) EndRace();
+    if (remaining == 0 && RaceStarted) {
+        if (!raceFinished.Empty()) raceFinished.Raise(CurrentResults());
+        EndRace();
+    }
     // A spectator race unloads inside EndRace: nothing is left to rank, and the clock must stay at
     // the 0 the reset gave it.
     if (resets_ != resetsBefore || !RaceData) return;

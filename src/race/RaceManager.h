@@ -12,6 +12,7 @@
 #include "platform/core/Object.h"
 #include "platform/scene/SceneManager.h"
 #include "race/BoatData.h"
+#include "race/RaceResults.h"
 
 namespace Skerrow {
 
@@ -50,6 +51,14 @@ public:
     static inline float RaceTime = 0;
     /// Raised once per race, with true, when it starts.
     static inline Event<bool> raceStarted;
+    /// Raised once per race when every boat has finished, with the results in place order, just
+    /// before the race ends (a spectator race unloads right after). Subscribers stay across races
+    /// and scene loads: whoever adds a handler removes it.
+    static inline Event<const RaceResults&> raceFinished;
+
+    /// The standings now, in place order: for a race stopped early, and what raceFinished carries.
+    /// Unfinished boats show the race time so far; without a description the results are empty.
+    static RaceResults CurrentResults();
 
     /// RaceData->laps for a lap race, -1 without a description or for other race types.
     static int GetLapCount();
@@ -58,6 +67,11 @@ public:
     /// Throws std::out_of_range for a game type outside the enumeration, and for an empty
     /// roster in a single-player race.
     static void BoatFinished(int player);
+    /// Gives a boat that has just finished its final place: one behind every boat that crossed
+    /// the line before it. Boats that finished in the same physics step are put in the order they
+    /// crossed within it, whatever order the physics reported them in, so finished boats always
+    /// hold the places 1, 2, 3 ... in crossing order. Nothing without a description.
+    static void AssignFinishPlace(Skerrow::Boat& boat);
 
     // ---- the race session (the component in a level) -------------------------------------------
 

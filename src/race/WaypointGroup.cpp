@@ -164,18 +164,29 @@ Mat4 WaypointGroup::GetClosestPointOnWaypoint(const Vec3& point) const {
         const Vec3 at = n == 1 ? WPs.front()->point : point;
         return Mat4::TRS({at.x, 0, at.z}, Quat::Identity(), Vec3::One());
     }
-    const std::vector<Waypoint*> sorted = SortedByDistance(point);
-    const Waypoint* a = sorted[0];
-    const Waypoint* b = sorted[1];
-    if (std::abs(a->index - b->index) > 1) b = WPs[static_cast<size_t>(WrapIndex(a->index + 2.0f, n))].get();
-    const Vec3 p = FindNearestPointOnLine(a->point, b->point, point);
-    Vec3 dir = a->index <= b->index ? b->point - a->point : a->point - b->point;
-    const int lo = std::min(a->index, b->index), hi = std::max(a->index, b->index);
-    if (lo == 0 && hi == n - 1) dir = dir * -1.0f; // the pair spans the start line
-    if (Reverse) dir = dir * -1.0f;
+    // The nearest point of any segment, in running order (so a reverse race, whose list is already
+    // reversed, faces the reverse way). Pairing the two nearest waypoints instead breaks at the
+    // start, where the first and last list positions meet.
+    auto flat = [](const Vec3& v) { return Vec3{v.x, 0, v.z}; };
+    const Vec3 at = flat(point);
+    const int segments = loop ? n : n - 1;
+    Vec3 best = flat(WPs.front()->point), dir{};
+    float bestDistance = INFINITY;
+    for (int i = 0; i < segments; ++i) {
+        const Vec3 a = flat(WPs[static_cast<size_t>(i)]->point);
+        const Vec3 b = flat(WPs[static_cast<size_t>((i + 1) % n)]->point);
+        if ((b - a).Length() <= 0.00001f) continue; // two waypoints in one place: no direction
+        const Vec3 q = FindNearestPointOnLine(a, b, at);
+        const float distance = Vec3::Distance(q, at);
+        if (distance < bestDistance) { // ties keep the earlier segment
+            bestDistance = distance;
+            best = q;
+            dir = b - a;
+        }
+    }
     const Quat facing =
         dir.Length() > 0 ? Quat::LookRotation(dir.Normalized(), Vec3::Up()) : Quat::Identity();
-    return Mat4::TRS({p.x, 0, p.z}, facing, Vec3::One());
+    return Mat4::TRS(best, facing, Vec3::One());
 }
 
 std::array<Mat4, 4>& WaypointGroup::GetStartPositions() {

@@ -92,8 +92,8 @@ public:
     Vec3 GetClosestPointOnPath(const Vec3& point, std::pair<Waypoint*, Waypoint*>& wpIndices) const;
     /// Share of the lap done at `point`, 0..1.
     float GetPercentageAroundTrack(const Vec3& point) const;
-    /// Where to put a boat back on the course near `point`: on the line at height 0, facing along
-    /// the course in the race's direction.
+    /// Where to put a boat back on the course near `point`: the nearest point of the course line
+    /// (at height 0), facing along that segment in the race's direction.
     Mat4 GetClosestPointOnWaypoint(const Vec3& point) const;
 
     const std::vector<BoxCollider*>& triggers() const { return _triggers; }

@@ -156,7 +156,8 @@ TEST(HumanController, ResetByKeyOrTripleTapPutsTheBoatBackOnTheCourse) {
         press();
         const Vec3 at = w.b.rb->position();
         EXPECT_NEAR(at.x, 0, 0.5f);
-        EXPECT_NEAR(at.z, 50, 0.5f);
+        // On the line beside where it strayed; the taps' own throttle may move it on a little.
+        EXPECT_NEAR(at.z, 50, 1.0f);
         EXPECT_LT(w.b.rb->velocity().Length(), 0.5f);
     };
     strayAndReset([&] {

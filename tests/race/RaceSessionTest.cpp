@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "TrackFixture.h"
@@ -288,17 +289,51 @@ TEST(RaceSession, SpectatorRaceStartsThreeSecondsAfterSetUpAndReturnsToTheMenu) 
         s.Frame();
     EXPECT_NEAR(RaceManager::RaceTime, 1.0f, 0.02f);
 
-    // Boats finish one by one; the race ends with the last and the menu comes back at once.
+    // Boats finish one by one; the race ends with the last and the menu comes back at once. The
+    // finish announces the results, which outlive the roster that the unload clears.
+    std::vector<RaceResults> announced;
+    const auto token = RaceManager::raceFinished.Add([&](const RaceResults& r) {
+        EXPECT_TRUE(RaceManager::RaceStarted); // before the race ends
+        announced.push_back(r);
+    });
+    // Roster order is running order: boat 0 leads.
+    const std::vector<std::vector<float>> splits = {{1, 31, 58}, {1, 29, 61}, {2, 30, 70}, {2, 33, 64}};
+    for (size_t i = 0; i < 4; ++i) {
+        boats[i]->SplitTimes = splits[i];
+        boats[i]->LapCount = 3 - static_cast<int>(i);
+    }
+    s.Frame();
     for (size_t i = 0; i < 3; ++i) {
         boats[i]->MatchComplete = true;
         s.Frame();
         EXPECT_TRUE(RaceManager::RaceStarted);
     }
+    EXPECT_TRUE(announced.empty());
+    const std::vector<BoatData> roster = RaceManager::RaceData->boats;
     boats[3]->MatchComplete = true;
     s.Frame();
+    RaceManager::raceFinished.Remove(token);
     EXPECT_FALSE(RaceManager::RaceStarted);
     EXPECT_FALSE(RaceManager::RaceData);
     EXPECT_EQ(RaceManager::RaceTime, 0.0f);
+    ASSERT_EQ(announced.size(), 1u);
+    const RaceResults& r = announced[0];
+    EXPECT_EQ(r.level, "level_Island");
+    EXPECT_EQ(r.laps, 1);
+    ASSERT_EQ(r.boats.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const BoatResult& b = r.boats[i];
+        EXPECT_EQ(b.place, static_cast<int>(i) + 1);
+        EXPECT_EQ(b.name, roster[i].boatName);
+        EXPECT_EQ(b.hull, roster[i].boatPrefab);
+        EXPECT_TRUE(b.hull == "hullA" || b.hull == "hullB") << b.hull;
+        EXPECT_TRUE(b.finished);
+        EXPECT_FALSE(b.human);
+        EXPECT_EQ(b.splitTimes, splits[i]);
+        EXPECT_EQ(b.time, splits[i].back());
+    }
+    EXPECT_EQ(r.boats[0].bestLap, 27.0f);
+    EXPECT_EQ(r.boats[1].bestLap, 28.0f);
     EXPECT_TRUE(RaceManager::raceStarted.Empty());
     ASSERT_TRUE(s.RunUntil([&] { return s.rt.activeScene().buildIndex() == 0; }, 2));
     for (int i = 0; i < 30; ++i)

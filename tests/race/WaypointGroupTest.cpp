@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TrackFixture.h"
+#include "race/CourseData.h"
 #include "race/WaypointGroup.h"
 
 using namespace Skerrow;
@@ -149,31 +150,73 @@ TEST(WaypointGroup, StartGridForwardAndReversed) {
 }
 
 TEST(WaypointGroup, ResetPlacementFacesAlongTheCourse) {
-    Runtime rt;
-    WaypointGroup& track = MakeSquare(rt);
-    track.Setup(false);
     auto facing = [](const Mat4& m) {
         const Vec4 f = m.GetColumn(2);
         return Vec3{f.x, f.y, f.z};
     };
-    // Beside the first side, a little up: put on the line at height 0, facing +x.
-    Mat4 m = track.GetClosestPointOnWaypoint({3, 4, -2});
-    ExpectNear(m.GetPosition(), {3, 0, 0});
-    ExpectNear(facing(m), {1, 0, 0});
-    // Nearest w0 and w3, whose indices are not neighbours: the pair becomes w0 and w2, and the
-    // boat goes onto the diagonal between them, facing away from the start.
-    m = track.GetClosestPointOnWaypoint({-1, 0, 3});
-    ExpectNear(m.GetPosition(), {1, 0, 1});
-    ExpectNear(facing(m), Vec3{1, 0, 1}.Normalized());
+    // (point, reversed, expected position, expected facing) on the 10 m square.
+    struct Case {
+        Vec3 point;
+        bool reversed;
+        Vec3 at, facing;
+    };
+    const Case cases[] = {
+        {{3, 4, -2}, false, {3, 0, 0}, {1, 0, 0}},  // beside the first side, a little up
+        {{-1, 0, 3}, false, {0, 0, 3}, {0, 0, -1}}, // on the side into the start line
+        {{2, 0, -1}, false, {2, 0, 0}, {1, 0, 0}},  // just past the start line
+        {{11, 0, 7}, false, {10, 0, 7}, {0, 0, 1}},
+        {{3, 4, -2}, true, {3, 0, 0}, {-1, 0, 0}}, // reversed: the same line, the other way
+        {{-1, 0, 3}, true, {0, 0, 3}, {0, 0, 1}},
+        {{2, 0, -1}, true, {2, 0, 0}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Runtime rt;
+        WaypointGroup& track = MakeSquare(rt);
+        track.Setup(c.reversed);
+        const Mat4 m = track.GetClosestPointOnWaypoint(c.point);
+        ExpectNear(m.GetPosition(), c.at);
+        ExpectNear(facing(m), c.facing);
+    }
+}
 
-    // A pair of the first and the last index spans the start line: the direction turns round.
-    WaypointGroup& pair = MakeTrack(rt, {{0, 0, 0}, {10, 0, 0}});
-    ExpectNear(facing(pair.GetClosestPointOnWaypoint({3, 0, 1})), {-1, 0, 0});
-
-    Runtime rt2;
-    WaypointGroup& back = MakeSquare(rt2);
-    back.Setup(true);
-    ExpectNear(facing(back.GetClosestPointOnWaypoint({3, 4, -2})), {-1, 0, 0});
+// Every segment of the shipped course, both ways round: a reset anywhere beside a segment faces
+// along the course, and one on the segment's middle lands on it facing exactly along it.
+TEST(WaypointGroup, ResetsOnTheIslandFaceAlongTheCourseInBothDirections) {
+    std::string error;
+    const auto course = LoadCourseContent("courses/Island.json", &error);
+    ASSERT_TRUE(course) << error;
+    for (const bool reversed : {false, true}) {
+        Runtime rt;
+        WaypointGroup& track = rt.CreateObject("track").AddComponent<WaypointGroup>();
+        track.SetCourse(*course);
+        track.Setup(reversed);
+        const int n = track.count();
+        for (int k = 0; k < n; ++k) {
+            const Waypoint& a = *track.WPs[static_cast<size_t>(k)];
+            const Waypoint& b = *track.WPs[static_cast<size_t>((k + 1) % n)];
+            Vec3 along = b.point - a.point;
+            along.y = 0;
+            along = along.Normalized();
+            const Vec3 side = Vec3::Cross(Vec3::Up(), along);
+            for (const float f : {0.1f, 0.5f, 0.9f}) {
+                for (const float offset : {-0.5f, 0.0f, 0.5f}) {
+                    Vec3 p = a.point + (b.point - a.point) * f + side * (offset * a.width);
+                    const Mat4 m = track.GetClosestPointOnWaypoint(p);
+                    const Vec4 fw = m.GetColumn(2);
+                    const float dot = Vec3::Dot({fw.x, fw.y, fw.z}, along);
+                    const std::string where = (reversed ? "reverse" : "forward") + std::string(" segment ") +
+                                              std::to_string(k) + " at " + std::to_string(f) + "/" +
+                                              std::to_string(offset);
+                    EXPECT_GT(dot, 0.5f) << where;
+                    if (f == 0.5f && offset == 0.0f) {
+                        EXPECT_GT(dot, 0.9999f) << where;
+                        p.y = 0;
+                        ExpectNear(m.GetPosition(), p, 1e-2f);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(WaypointGroup, CoursesWithTooFewWaypointsStaySafe) {

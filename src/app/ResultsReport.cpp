@@ -1,20 +1,11 @@
-#include "app/RaceResults.h"
+#include "app/ResultsReport.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include "platform/core/JsonBuilder.h"
-#include "ui/RaceText.h"
 
 namespace Skerrow::App {
-
-void SortAndComplete(RaceResults& r) {
-    std::stable_sort(r.boats.begin(), r.boats.end(),
-                     [](const BoatResult& a, const BoatResult& b) { return a.place < b.place; });
-    for (BoatResult& b : r.boats)
-        b.bestLap = UI::BestLapFromSplitTimes(b.splitTimes);
-}
 
 std::string FormatResultsTable(const RaceResults& r) {
     std::string out;
@@ -25,9 +16,9 @@ std::string FormatResultsTable(const RaceResults& r) {
     std::snprintf(line, sizeof line, "%-6s %-16s %-10s %s\n", "place", "name", "best lap", "race time");
     out += line;
     for (const BoatResult& b : r.boats) {
-        const std::string place = UI::OrdinalNumber(b.place);
-        const std::string best = b.bestLap > 0 ? UI::FormatRaceTime(b.bestLap) : "--:--.---";
-        const std::string time = b.finished ? UI::FormatRaceTime(b.time) : "did not finish";
+        const std::string place = OrdinalNumber(b.place);
+        const std::string best = b.bestLap > 0 ? FormatRaceTime(b.bestLap) : "--:--.---";
+        const std::string time = b.finished ? FormatRaceTime(b.time) : "did not finish";
         std::snprintf(line, sizeof line, "%-6s %-16s %-10s %s\n", place.c_str(), b.name.c_str(), best.c_str(),
                       time.c_str());
         out += line;

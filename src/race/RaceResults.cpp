@@ -1,11 +1,29 @@
-#include "ui/RaceText.h"
+#include "race/RaceResults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 
-namespace Skerrow::UI {
+namespace Skerrow {
+
+void SortAndComplete(RaceResults& r) {
+    std::stable_sort(r.boats.begin(), r.boats.end(),
+                     [](const BoatResult& a, const BoatResult& b) { return a.place < b.place; });
+    for (BoatResult& b : r.boats)
+        b.bestLap = BestLapFromSplitTimes(b.splitTimes);
+}
+
+float BestLapFromSplitTimes(const std::vector<float>& splits) {
+    if (splits.size() < 2) return 0;
+    float best = std::numeric_limits<float>::infinity();
+    for (size_t i = 1; i < splits.size(); ++i) {
+        const float lap = splits[i] - splits[i - 1];
+        if (lap < best) best = lap;
+    }
+    return best;
+}
 
 std::string OrdinalNumber(int number) {
     std::string s = std::to_string(number);
@@ -39,14 +57,4 @@ std::string FormatRaceTime(float seconds) {
     return buf;
 }
 
-float BestLapFromSplitTimes(const std::vector<float>& splits) {
-    if (splits.size() < 2) return 0;
-    float best = std::numeric_limits<float>::infinity();
-    for (size_t i = 1; i < splits.size(); ++i) {
-        const float lap = splits[i] - splits[i - 1];
-        if (lap < best) best = lap;
-    }
-    return best;
-}
-
-} // namespace Skerrow::UI
+} // namespace Skerrow
