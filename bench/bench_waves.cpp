@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -273,6 +274,48 @@ void BM_EmptyJobAfterIdle(benchmark::State& state) {
     state.counters["schedule_us"] = schedule / static_cast<double>(state.iterations());
 }
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Where the pool starts to pay: the real service with N points and 10 waves, run inline on the
+// caller (mode 0) or always on every core's pool (mode 1). wall_us is the caller's wait per frame,
+// cpu_us the CPU time of all threads per frame (what the pool's spinning costs the rest of the
+// machine). Frames come 1 ms apart, as a game's would, so the workers go idle between them.
+void BM_WaveJobInlineCrossover(benchmark::State& state) {
+    using WaterSystem::GerstnerWavesJobs;
+    const int points = static_cast<int>(state.range(0));
+    const bool pool = state.range(1) != 0;
+    const auto w = IslandWaves(10);
+    GerstnerWavesJobs::ResetForTests();
+    GerstnerWavesJobs::Init(w);
+    auto pts = CoursePoints();
+    pts.resize(static_cast<size_t>(points));
+    GerstnerWavesJobs::UpdateSamplePoints(pts, 1);
+    GerstnerWavesJobs::UpdateSamplePoints(pts, 1);
+    Skerrow::Jobs::SetInlineBelow(pool ? 0 : 1 << 30);
+    double wall = 0, cpu = 0;
+    float t = 3600;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double c0 = ProcessCpuSeconds();
+        const auto t0 = Clock::now();
+        GerstnerWavesJobs::UpdateHeights(t);
+        GerstnerWavesJobs::CompleteJobs();
+        wall += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        // The pool's workers keep spinning after the job; a frame's 1 ms sleep bounds it.
+        cpu += (ProcessCpuSeconds() - c0) * 1e6;
+        t += 1.0f / 60;
+    }
+    Skerrow::Jobs::SetInlineBelow(Skerrow::Jobs::kDefaultInlineBelow);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["wall_us"] = wall / n;
+    state.counters["cpu_us"] = cpu / n;
+    GerstnerWavesJobs::ResetForTests();
+}
+
 } // namespace
 
 BENCHMARK(BM_BareSinCos)->Arg(6)->Arg(10);
@@ -280,4 +323,8 @@ BENCHMARK(BM_WaveJobSingleThread)->Arg(6)->Arg(10);
 BENCHMARK(BM_WaveJobBaselineBuild)->Arg(6)->Arg(10);
 BENCHMARK(BM_WaveJobPool)->Arg(6)->Arg(10)->UseRealTime();
 BENCHMARK(BM_WaveJobHandoff)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_WaveJobInlineCrossover)
+    ->ArgsProduct({{512, 1024, 2048, 4095}, {0, 1}})
+    ->Iterations(300)
+    ->UseRealTime();
 BENCHMARK(BM_EmptyJobAfterIdle)->Iterations(200)->UseRealTime();

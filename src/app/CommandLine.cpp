@@ -111,6 +111,11 @@ const std::vector<Opt>& Table() {
              o.courseLength = v;
              return std::string();
          }},
+        {"--threads", "N", "threads that may run jobs (1 to 256; headless: 1 unless given, window: all)",
+         [](Options& o, const std::string& v) {
+             return ParseInt(v, o.threads) && o.threads >= 1 && o.threads <= 256 ? std::string()
+                                                                                 : "--threads needs 1 to 256";
+         }},
         {"--fullscreen", nullptr, "start in fullscreen",
          [](Options& o, auto&) {
              o.fullscreen = true;

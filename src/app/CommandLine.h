@@ -25,6 +25,7 @@ struct Options {
     bool sizeSet = false;       // --size was given
     std::string courseLength;   // print the computed length of this course file
     bool fullscreen = false;
+    int threads = 0; // threads that may run jobs; 0: one headless, every core with a window
 };
 
 struct ParseResult {

@@ -10,7 +10,9 @@
 #include "platform/render/Camera.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Managers.h"
+#include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/Ui.h"
 #include "race/Boat.h"
 #include "race/CheckpointMarker.h"
 #include "race/ConstantData.h"
@@ -122,6 +124,7 @@ void RegisterGameContent(Runtime& rt) {
     assets.RegisterTemplate(kLoadingScreen, [](GameObject&) {});
     assets.RegisterTemplate(kBoxHull, BuildBoxHull);
     Hulls::RegisterTemplates(rt);
+    RegisterUiTemplates(assets, (Resources::ContentDir() / "ui").string()); // "ui/<file stem>"
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
 }

@@ -10,6 +10,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/jobs/Jobs.h"
 #include "race/ConstantData.h"
 #include "race/CourseData.h"
 #include "race/WaypointGroup.h"
@@ -85,6 +86,9 @@ int RunHeadlessRaceCommand(const Options& o) {
 int Run(const Options& o) {
     if (!o.courseLength.empty()) return PrintCourseLength(o.courseLength);
     if (!o.clock.empty() && !PinClock(o.clock)) return 2;
+    // A headless race's jobs are too small to pay for waking workers; a window shares the cores
+    // with the rasteriser, and the jobs layer still runs small jobs inline there.
+    Jobs::SetMaxThreads(o.threads > 0 ? o.threads : o.headless ? 1 : 0);
     if (!o.screenshot.empty()) return RunScreenshot(o);
     if (o.headless) {
         return RunHeadlessRaceCommand(o);

@@ -42,10 +42,10 @@ void LocalToWorldJob::ScheduleJob(int key, const Skerrow::Mat4& localToWorld) {
     TransformLocalToWorld& rec = At(key);
     if (rec.Processing) return;
     // Never write past the world buffer, whatever length the caller gave it.
-    rec.Job = {rec.PositionsWorld->data(), localToWorld, rec.PositionsLocal.data(),
-               std::min(rec.PositionsLocal.Length(), rec.PositionsWorld->Length())};
+    const int count = std::min(rec.PositionsLocal.Length(), rec.PositionsWorld->Length());
+    rec.Job = {rec.PositionsWorld->data(), localToWorld, rec.PositionsLocal.data(), count};
     const LocalToWorldConvertJob* job = &rec.Job; // map nodes do not move
-    rec.Handle = Skerrow::Jobs::Schedule([job] { job->Execute(); });
+    rec.Handle = Skerrow::Jobs::Schedule([job] { job->Execute(); }, count);
     rec.Processing = true;
     ++_scheduled;
     Skerrow::Jobs::ScheduleBatchedJobs();

@@ -5,6 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/jobs/Jobs.h"
 #include "platform/physics/Physics.h"
 #include "race/RaceManager.h"
 #include "race/WaypointGroup.h"
@@ -113,6 +114,26 @@ TEST(HeadlessRace, ResultsAreIdenticalForTheSameSeedAndClock) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a.find("\"reversed\": true"), std::string::npos);
     EXPECT_NE(a.find("\"finished\": true"), std::string::npos);
+}
+
+TEST(HeadlessRace, ResultsAreIdenticalOnOneThreadAndOnFour) {
+    // The computer boats drive themselves here, so every job of the race feeds the results: the
+    // wave samples, the voxels' world points. Every job goes to the pool on four threads.
+    PinnedClock clock;
+    HeadlessRaceConfig c;
+    c.laps = 1;
+    c.seed = 11;
+    auto race = [&](int threads, int inlineBelow) {
+        Jobs::SetMaxThreads(threads);
+        Jobs::SetInlineBelow(inlineBelow);
+        const HeadlessRaceOutcome out = RunHeadlessRace(c);
+        Jobs::SetMaxThreads(0);
+        Jobs::SetInlineBelow(Jobs::kDefaultInlineBelow);
+        EXPECT_TRUE(out.finished) << out.failure;
+        return ResultsToJson(out.results);
+    };
+    const std::string one = race(1, Jobs::kDefaultInlineBelow);
+    EXPECT_EQ(race(4, 0), one);
 }
 
 TEST(HeadlessRace, BoatsThatCannotDriveAreReportedNotWaitedFor) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -46,28 +47,77 @@ TEST(NativeArray, MoveTransfersOwnership) {
     EXPECT_EQ(c[0], 1);
 }
 
+namespace {
+/// Sets how small a job must be to run inline, and puts the default back afterwards.
+struct InlineBelowScope {
+    explicit InlineBelowScope(int items) { SetInlineBelow(items); }
+    ~InlineBelowScope() { SetInlineBelow(kDefaultInlineBelow); }
+};
+} // namespace
+
 TEST(Jobs, ParallelForCoversEveryIndexOnceInAlignedBatches) {
-    for (int length : {1, 31, 32, 33, 4095, 4096}) {
-        std::vector<std::atomic<int>> hits(static_cast<size_t>(length));
-        std::mutex m;
-        std::vector<std::pair<int, int>> batches;
-        JobHandle h = ScheduleParallelFor(length, 32, [&](int begin, int end) {
-            {
-                std::lock_guard lock(m);
-                batches.emplace_back(begin, end);
+    // Inline (small ranges under the default) and on the pool (everything sent there) alike.
+    for (int inlineBelow : {kDefaultInlineBelow, 0}) {
+        InlineBelowScope scope(inlineBelow);
+        for (int length : {1, 31, 32, 33, 4095, 4096}) {
+            std::vector<std::atomic<int>> hits(static_cast<size_t>(length));
+            std::mutex m;
+            std::vector<std::pair<int, int>> batches;
+            JobHandle h = ScheduleParallelFor(length, 32, [&](int begin, int end) {
+                {
+                    std::lock_guard lock(m);
+                    batches.emplace_back(begin, end);
+                }
+                for (int i = begin; i < end; ++i)
+                    hits[static_cast<size_t>(i)]++;
+            });
+            h.Complete();
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ(hits[static_cast<size_t>(i)].load(), 1) << length << " " << i;
+            ASSERT_EQ(batches.size(), static_cast<size_t>((length + 31) / 32));
+            for (auto [b, e] : batches) {
+                EXPECT_EQ(b % 32, 0);
+                EXPECT_EQ(e - b, std::min(32, length - b));
             }
-            for (int i = begin; i < end; ++i)
-                hits[static_cast<size_t>(i)]++;
-        });
-        h.Complete();
-        for (int i = 0; i < length; ++i)
-            ASSERT_EQ(hits[static_cast<size_t>(i)].load(), 1) << length << " " << i;
-        ASSERT_EQ(batches.size(), static_cast<size_t>((length + 31) / 32));
-        for (auto [b, e] : batches) {
-            EXPECT_EQ(b % 32, 0);
-            EXPECT_EQ(e - b, std::min(32, length - b));
         }
     }
+}
+
+TEST(Jobs, SmallJobsAndSingleThreadRunsStayOnTheCallerAndStillReportErrors) {
+    const auto mainId = std::this_thread::get_id();
+    const int everyCore = MaxConcurrency();
+    struct Case {
+        const char* what;
+        int threads; // 0: every core
+        int items;   // size of the job
+    };
+    const Case cases[] = {
+        {"small job, every core", 0, kDefaultInlineBelow - 1},
+        {"big job, one thread", 1, 1 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetMaxThreads(c.threads);
+        std::thread::id ranOn;
+        int batches = 0;
+        JobHandle one = Schedule([&] { ranOn = std::this_thread::get_id(); }, c.items);
+        EXPECT_TRUE(one.IsCompleted()); // done before Schedule returned
+        EXPECT_EQ(ranOn, mainId);
+        JobHandle many = ScheduleParallelFor(c.items, 1024, [&](int, int) {
+            EXPECT_EQ(std::this_thread::get_id(), mainId);
+            ++batches; // unsynchronised on purpose: a second thread here is the fault
+        });
+        EXPECT_TRUE(many.IsCompleted());
+        EXPECT_EQ(batches, (c.items + 1023) / 1024);
+
+        JobHandle bad = Schedule([] { throw std::runtime_error("job failed"); }, c.items);
+        EXPECT_THROW(bad.Complete(), std::runtime_error);
+        EXPECT_NO_THROW(bad.Complete());
+    }
+    SetMaxThreads(1);
+    EXPECT_EQ(MaxConcurrency(), 1);
+    SetMaxThreads(0);
+    EXPECT_EQ(MaxConcurrency(), everyCore);
 }
 
 TEST(Jobs, EmptyRangeAndDefaultHandleAreComplete) {
@@ -114,6 +164,7 @@ TEST(Jobs, CompleteTwiceIsSafeAndRethrowsOnce) {
 }
 
 TEST(Jobs, DroppedHandleStillFinishesBeforeItsStateGoes) {
+    InlineBelowScope onThePool(0);
     std::atomic<int> sum{0};
     {
         JobHandle h = ScheduleParallelFor(1000, 32, [&](int b, int e) {

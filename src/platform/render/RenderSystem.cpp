@@ -20,6 +20,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/OverlayPass.h"
 #include "platform/render/PipelineHooks.h"
 #include "platform/render/RenderPass.h"
 #include "platform/render/RenderPipeline.h"
@@ -360,6 +361,11 @@ void ForwardRenderer::RenderFrame() {
         RenderPipeline::endCameraRendering.Raise(ctx, *cam);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    if (GraphicsDevice* d = GraphicsDevice::Current()) {
+        const int before = stats.drawCalls;
+        DrawOverlays(d->width(), d->height(), stats.drawCalls);
+        stats.overlayDrawCalls = stats.drawCalls - before;
+    }
     frameStats = stats;
 }
 

@@ -35,7 +35,8 @@ struct RenderStats {
     int drawCalls = 0;
     long long triangles = 0;
     int shadowCasters = 0;
-    int programs = 0; // program switches
+    int programs = 0;         // program switches
+    int overlayDrawCalls = 0; // of drawCalls, those of the overlay painters (the UI)
     /// With SKERROW_RENDER_PROFILE=1 in the environment: GPU-finished milliseconds per step of the
     /// frame ("shadows", "pass 250", "copy to screen", ...), summed over cameras. The waits make
     /// the frame slower; use it to see what dominates, not to time the frame.

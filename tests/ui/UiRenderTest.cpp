@@ -1,0 +1,133 @@
+// The UI drawn over a real frame (offscreen, software GL): text and images land where their
+// rectangles are, clipped to them, in one or two draw calls.
+#include <gtest/gtest.h>
+
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/Ui.h"
+
+namespace Skerrow {
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+struct Frame {
+    std::vector<uint8_t> px; // bottom row first
+    int At(int x, int yTop, int c) const { return px[(static_cast<size_t>(kH - 1 - yTop) * kW + x) * 4 + c]; }
+    // Pixels in a screen rectangle (top-left origin) whose red is above, green below a level.
+    int Count(int x0, int y0, int x1, int y1, auto pred) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += pred(At(x, y, 0), At(x, y, 1), At(x, y, 2)) ? 1 : 0;
+        return n;
+    }
+};
+
+class UiRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DeviceConfig c;
+        c.offscreen = true;
+        c.width = kW;
+        c.height = kH;
+        device = GraphicsDevice::Create(c);
+        rt = std::make_unique<Runtime>();
+        renderer = &rt->System<RenderSystem>();
+        ui = &rt->System<UiSystem>();
+        auto& cam = rt->CreateObject("Main Camera").AddComponent<Camera>();
+        cam.backgroundColor = {0, 0, 0.5f, 1};
+        cam.clearFlags = CameraClearFlags::SolidColor;
+        root = &rt->CreateObject("hud");
+        root->AddComponent<RectTransform>();
+        root->AddComponent<Canvas>();
+    }
+    void TearDown() override {
+        rt->Quit();
+        rt.reset();
+        device.reset();
+    }
+    Frame Draw() {
+        rt->Frame(1 / 60.0f);
+        return {device->ReadPixels()};
+    }
+    template <class T>
+    T& Add(const char* name, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) {
+        GameObject& go = rt->CreateObject(name);
+        go.transform().SetParent(&root->transform(), false);
+        auto& r = go.AddComponent<RectTransform>();
+        r.SetAnchor(anchor);
+        r.pivot = pivot;
+        r.anchoredPosition = pos;
+        r.sizeDelta = size;
+        return go.AddComponent<T>();
+    }
+
+    std::unique_ptr<GraphicsDevice> device;
+    std::unique_ptr<Runtime> rt;
+    RenderSystem* renderer = nullptr;
+    UiSystem* ui = nullptr;
+    GameObject* root = nullptr;
+};
+
+TEST_F(UiRender, TextAndImagesAreDrawnInTheirRectanglesInFewDrawCalls) {
+    ASSERT_TRUE(ui->hasDejaVu()) << "fonts-dejavu-core is part of the build recipe";
+    // Reference 1280x720 on a 320x180 screen: scale 0.25.
+    Label& lap = Add<Label>("lap", {0, 1}, {0, 1}, {40, -40}, {400, 120});
+    lap.SetText("2/3");
+    lap.fontSize = 96;
+    lap.color = {1, 1, 1, 1};
+    Image& box = Add<Image>("box", {1, 0}, {1, 0}, {-40, 40}, {200, 200});
+    box.color = {1, 0, 0, 1};
+    const Frame f = Draw();
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    auto red = [](int r, int g, int b) { return r > 200 && g < 40 && b < 40; };
+    // The label's rectangle: x 10..110, y 10..40 in screen pixels.
+    EXPECT_GT(f.Count(10, 10, 110, 40, white), 40);
+    EXPECT_EQ(f.Count(0, 60, kW, kH, white), 0); // nothing white below it
+    // The box: x 260..310, y 120..170.
+    EXPECT_EQ(f.Count(262, 122, 308, 168, red), 46 * 46);
+    EXPECT_EQ(f.Count(0, 0, 250, kH, red), 0);
+    EXPECT_LE(renderer->lastFrame().overlayDrawCalls, 2);
+    EXPECT_GE(renderer->lastFrame().overlayDrawCalls, 1);
+}
+
+TEST_F(UiRender, LongTextIsElidedOrClippedInsideItsRectangle) {
+    Label& name = Add<Label>("name", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {240, 80});
+    name.SetText("A racer with a very long name indeed");
+    name.fontSize = 60;
+    name.effect = TextEffect::None;
+    const Frame f = Draw();
+    const std::string shown = ui->ShownText(name);
+    EXPECT_LT(shown.size(), name.text().size());
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
+    auto lit = [](int r, int g, int b) { return r > 120 && g > 120 && b > 60; };
+    // Rectangle: x 130..190, y 80..100; nothing lit outside it.
+    EXPECT_GT(f.Count(130, 80, 190, 100, lit), 20);
+    EXPECT_EQ(f.Count(0, 0, 128, kH, lit) + f.Count(192, 0, kW, kH, lit), 0);
+    name.overflow = TextOverflow::Clip;
+    const Frame g = Draw();
+    EXPECT_EQ(g.Count(0, 0, 128, kH, lit) + g.Count(192, 0, kW, kH, lit), 0);
+}
+
+TEST_F(UiRender, TexturedImagesShowTheTextureUpright) {
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    tex->SetPixel(0, 0, {0, 1, 0, 1}); // bottom row green
+    tex->SetPixel(1, 0, {0, 1, 0, 1});
+    tex->SetPixel(0, 1, {1, 0, 0, 1}); // top row red
+    tex->SetPixel(1, 1, {1, 0, 0, 1});
+    tex->SetFilterMode(FilterMode::Point);
+    tex->Apply();
+    Image& img = Add<Image>("map", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
+    img.texture = tex;
+    const Frame f = Draw();
+    EXPECT_GT(f.At(160, 70, 0), 200);  // top half red
+    EXPECT_GT(f.At(160, 110, 1), 200); // bottom half green
+}
+
+} // namespace
+} // namespace Skerrow
