@@ -4,6 +4,7 @@
 #include "app/MenuScreen.h"
 #include "app/PauseMenu.h"
 #include "app/SettingsPanel.h"
+#include "boats/HumanController.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
@@ -12,7 +13,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/RenderSystem.h"
-#include "boats/HumanController.h"
+#include "platform/ui/Ui.h"
 #include "race/ConstantData.h"
 
 namespace Skerrow::App {
@@ -56,7 +57,9 @@ void GameFlow::Update() {
     const bool menuUp = !RaceManager::RaceData && rt.activeScene().buildIndex() == 0;
     if (menuUp && menuScene_ != rt.activeScene().handle()) {
         menuScene_ = rt.activeScene().handle();
-        menu_->Bind(rt.activeScene(), menuScene_ == 1 ? config_.laps : std::nullopt, config_.reverse);
+        menu_->Bind(rt.activeScene(), firstMenu_ ? config_.laps : std::nullopt,
+                    firstMenu_ && config_.reverse);
+        firstMenu_ = false;
     }
     menu_->SetShown(menuUp && !settingsPanel_);
     if (!inRace() && paused()) Resume(); // a race left some other way
@@ -67,8 +70,8 @@ void GameFlow::Update() {
             CloseSettings();
         else if (inRace())
             paused() ? Resume() : Pause(true);
-        else if (menuUp)
-            QuitGame();
+        else if (menuUp && !dynamic_cast<InputField*>(UiSystem::Current().focused()))
+            QuitGame(); // Esc while typing a name only ends the typing
     }
 }
 
@@ -155,6 +158,8 @@ void GameFlow::CloseSettings() {
 
 void GameFlow::ChangeSettings(const GameSettings& s) {
     settings_ = s;
+    // The player's choice now wins over the command line's.
+    config_.sizeFromCommandLine = config_.fullscreenFromCommandLine = false;
     ApplySettings();
     ReportSave(SaveGameSettings(prefs_, settings_));
 }
@@ -165,8 +170,7 @@ void GameFlow::ReportSave(bool ok) {
         return;
     }
     // The store has logged the reason; the player sees that the choices will not be kept.
-    status_ = "Could not save your choices to " + prefs_.path().string() +
-              " (they are kept until you quit)";
+    status_ = "Could not save your choices to " + prefs_.path().string() + " (they are kept until you quit)";
     Log::Warning("the game goes on with unsaved preferences");
 }
 

@@ -80,7 +80,7 @@ private:
     SettingsPanel* settingsPanel_ = nullptr;
     int menuScene_ = -1, raceScene_ = -1;
     int windowToken_ = 0, pauseToken_ = 0;
-    bool hidden_ = false;
+    bool hidden_ = false, firstMenu_ = true;
     int savedFrameRate_ = -1;
     int restartSeed_ = 0;
     std::optional<RaceManager::Race> restartRace_; // the description the race started from

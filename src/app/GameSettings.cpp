@@ -9,24 +9,27 @@
 namespace Skerrow::App {
 namespace {
 
-int Stored(const Prefs& prefs, const char* key, int lo, int hi, int fallback) {
+int Stored(const Prefs& prefs, const char* key, int lo, int hi, int fallback, bool warn) {
     if (!prefs.HasKey(key)) return fallback;
     const int v = prefs.GetInt(key, fallback);
     if (v >= lo && v <= hi) return v;
-    Log::Warning(std::string("preferences: ") + key + " = " + std::to_string(v) + " is outside " +
-                 std::to_string(lo) + " to " + std::to_string(hi) + "; using " + std::to_string(fallback));
+    if (warn)
+        Log::Warning(std::string("preferences: ") + key + " = " + std::to_string(v) + " is outside " +
+                     std::to_string(lo) + " to " + std::to_string(hi) + "; using " +
+                     std::to_string(fallback));
     return fallback;
 }
 
 } // namespace
 
-GameSettings ReadGameSettings(const Prefs& prefs) {
+GameSettings ReadGameSettings(const Prefs& prefs, bool warn) {
     GameSettings s;
-    s.speedUnit = Stored(prefs, kSpeedUnitPref, 0, 1, s.speedUnit);
-    s.volume = Stored(prefs, kVolumePref, 0, 100, s.volume);
-    s.fullscreen = Stored(prefs, kFullscreenPref, 0, 1, s.fullscreen ? 1 : 0) == 1;
-    s.windowSize = Stored(prefs, kWindowSizePref, 0, static_cast<int>(kWindowSizes.size()) - 1, s.windowSize);
-    s.quality = Stored(prefs, kQualityPref, 0, static_cast<int>(kQualityLevels.size()) - 1, s.quality);
+    s.speedUnit = Stored(prefs, kSpeedUnitPref, 0, 1, s.speedUnit, warn);
+    s.volume = Stored(prefs, kVolumePref, 0, 100, s.volume, warn);
+    s.fullscreen = Stored(prefs, kFullscreenPref, 0, 1, s.fullscreen ? 1 : 0, warn) == 1;
+    s.windowSize =
+        Stored(prefs, kWindowSizePref, 0, static_cast<int>(kWindowSizes.size()) - 1, s.windowSize, warn);
+    s.quality = Stored(prefs, kQualityPref, 0, static_cast<int>(kQualityLevels.size()) - 1, s.quality, warn);
     return s;
 }
 

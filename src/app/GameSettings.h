@@ -33,8 +33,9 @@ struct GameSettings {
     bool operator==(const GameSettings&) const = default;
 };
 
-/// The stored settings, each brought into range (a bad value gives the default, with a warning).
-GameSettings ReadGameSettings(const Prefs& prefs);
+/// The stored settings, each brought into range (a bad value gives the default, with a warning
+/// unless `warn` is off: a second read of the same store).
+GameSettings ReadGameSettings(const Prefs& prefs, bool warn = true);
 /// One write, only when something differs from what is stored; false when the write failed.
 bool SaveGameSettings(Prefs& prefs, const GameSettings& settings);
 /// "1280 x 720".

@@ -40,6 +40,7 @@ public:
     UI::EnumSelector gameType_, level_, laps_, reverse_, hull_;
     UI::ColorSelector primary_, trim_;
     Button* startButton = nullptr;
+    GameObject* root() const { return root_; }
     InputField* nameField = nullptr;
 
     void Awake() override;

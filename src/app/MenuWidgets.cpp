@@ -24,8 +24,8 @@ GameObject& Child(GameObject& parent, const std::string& name) {
     return go;
 }
 
-Image& Fill(GameObject& go, ColorRGBA colour, ImageShape shape = ImageShape::Rounded, float radius = 8) {
-    auto& img = go.AddComponent<Image>();
+UiImage& Fill(GameObject& go, ColorRGBA colour, ImageShape shape = ImageShape::Rounded, float radius = 8) {
+    auto& img = go.AddComponent<UiImage>();
     img.color = colour;
     img.shape = shape;
     img.cornerRadius = radius;
@@ -91,7 +91,8 @@ SelectorControl& SelectorRow(GameObject& panel, const RowLayout& L, int row, con
     Label& value = Text(go, "value", "", {h, 0}, {w - 2 * h, h}, kFontSize, TextAlign::Center);
     selector.text = [&value](const std::string& t) { value.SetText(t); };
     // The arrows are for the pointer; the row itself is the focus stop.
-    Button& prev = MakeButton(go, "previous", "<", {0, 0}, {h, h}, [&selector] { selector.PreviousOption(); });
+    Button& prev =
+        MakeButton(go, "previous", "<", {0, 0}, {h, h}, [&selector] { selector.PreviousOption(); });
     Button& next = MakeButton(go, "next", ">", {w - h, 0}, {h, h}, [&selector] { selector.NextOption(); });
     prev.navigable = next.navigable = false;
     return control;
@@ -136,7 +137,7 @@ Slider& ColorRow(GameObject& panel, const RowLayout& L, int row, const std::stri
     track.sizeDelta.x -= h + 8;
     GameObject& sw = Child(panel, name + "Swatch");
     TopLeft(sw, {L.left + kCaptionWidth, y}, {h, h});
-    Image& swatch = Fill(sw, {1, 1, 1, 1}, ImageShape::Rounded, 6);
+    UiImage& swatch = Fill(sw, {1, 1, 1, 1}, ImageShape::Rounded, 6);
     swatch.outlineColor = {1, 1, 1, 0.9f};
     swatch.raycastTarget = false;
     selector.colorSlider = [&s, &swatch, &selector](float v) {
@@ -155,7 +156,7 @@ InputField& NameRow(GameObject& panel, const RowLayout& L, int row, const std::s
     Text(panel, "nameCaption", caption, {L.left, y}, {kCaptionWidth, h}).color = kCaption;
     GameObject& go = Child(panel, "name");
     TopLeft(go, {x, y}, {w, h});
-    Image& bg = Fill(go, {1, 1, 1, 0.14f}, ImageShape::Rounded, 6);
+    UiImage& bg = Fill(go, {1, 1, 1, 0.14f}, ImageShape::Rounded, 6);
     bg.outlineColor = {1, 1, 1, 0.35f};
     auto& field = go.AddComponent<InputField>();
     field.characterLimit = characterLimit;

@@ -12,7 +12,7 @@
 
 namespace Skerrow::App::Widgets {
 
-inline constexpr float kRowHeight = 46;  // canvas units
+inline constexpr float kRowHeight = 46; // canvas units
 inline constexpr float kCaptionWidth = 190;
 inline constexpr float kFontSize = 24;
 

@@ -10,9 +10,10 @@ void PauseMenu::Awake() {
     Runtime& rt = gameObject().runtime();
     root_ = &Widgets::Screen(rt, &gameObject().scene(), "Pause Menu", 20);
     // The race stays in view, dimmed.
-    GameObject& dim = Widgets::Panel(*root_, "dim", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 0, 0.35f});
+    GameObject& dim =
+        Widgets::Panel(*root_, "dim", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 0, 0.35f});
     dim.GetComponent<RectTransform>()->Stretch();
-    dim.GetComponent<Image>()->shape = ImageShape::Rectangle;
+    dim.GetComponent<UiImage>()->shape = ImageShape::Rectangle;
     GameObject& panel = Widgets::Panel(*root_, "panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {420, 440});
     Widgets::Text(panel, "title", "Paused", {20, -16}, {380, 56}, 44, TextAlign::Center);
     const Vec2 size{380, 52};

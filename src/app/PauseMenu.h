@@ -19,6 +19,7 @@ public:
     /// Focus on Resume (when shown).
     void Focus();
 
+    GameObject* root() const { return root_; }
     Button* resumeButton = nullptr;
     Button* restartButton = nullptr;
     Button* settingsButton = nullptr;

@@ -8,6 +8,8 @@
 
 #include "app/AppSettings.h"
 #include "app/GameContent.h"
+#include "app/GameFlow.h"
+#include "app/GameSettings.h"
 #include "app/ResultsReport.h"
 #include "app/Screenshot.h"
 #include "platform/audio/Audio.h"
@@ -55,7 +57,7 @@ public:
             results_ = r;
             results_->seed = seed_;
             over_ = true;
-            overAt_ = gameObject().runtime().unscaledTime();
+            overAt_ = gameObject().runtime().time();
         });
     }
     void OnDestroy() override { RaceManager::raceFinished.Remove(finishedToken_); }
@@ -67,12 +69,20 @@ public:
         if (!race) {
             if (rt.activeScene().buildIndex() == 0) {
                 PrintResults();
-                StartRace(rt);
+                if (config_.skipMenu) StartRace(rt);
             }
+            racing_ = nullptr;
             return;
         }
+        if (race.get() != racing_) {
+            // A race started from the menu, or restarted.
+            racing_ = race.get();
+            over_ = false;
+            dressedScene_ = -1;
+        }
         if (rt.activeScene().name() == race->level) Dress(rt);
-        if (over_ && rt.unscaledTime() - overAt_ >= kResultsLinger) RaceManager::UnloadRace();
+        // The linger runs on game time, so a paused race waits on its results.
+        if (over_ && rt.time() - overAt_ >= kResultsLinger) RaceManager::UnloadRace();
     }
 
     void LateUpdate() override {
@@ -86,12 +96,6 @@ public:
 private:
     void HandleKeys(Runtime& rt) {
         InputSystem& input = rt.System<InputSystem>();
-        if (input.GetKeyDown(Key::Escape)) {
-            if (AppSettings::Instance)
-                AppSettings::Instance->ExitGame();
-            else
-                rt.RequestQuit();
-        }
         if (input.GetKeyDown(Key::F11))
             if (GraphicsDevice* device = GraphicsDevice::Current()) device->ToggleFullscreen();
     }
@@ -181,6 +185,7 @@ private:
     float overAt_ = 0;
     std::optional<RaceResults> results_;
     int dressedScene_ = -1;
+    const RaceManager::Race* racing_ = nullptr;
     GameObject* followed_ = nullptr;
     Vec3 heading_ = Vec3::Forward();
 };
@@ -250,17 +255,25 @@ int RunWindowedGame(const WindowedGameConfig& config) {
             std::fprintf(stderr, "skerrow: the game could not be set up (application settings or menu)\n");
             status = 1;
         } else {
-            WindowedSession& session = rt.CreateObject("[Windowed Game]", &rt.persistentScene())
-                                           .AddComponent<WindowedSession>(config, rt.System<Prefs>());
+            GameObject& game = rt.CreateObject("[Windowed Game]", &rt.persistentScene());
+            WindowedSession& session = game.AddComponent<WindowedSession>(config, rt.System<Prefs>());
+            GameFlow::Config flow;
+            flow.laps = config.laps;
+            flow.reverse = config.reverse;
+            flow.seed = config.seed;
+            flow.sizeFromCommandLine = config.sizeFromCommandLine;
+            flow.fullscreenFromCommandLine = config.fullscreen;
+            game.AddComponent<GameFlow>(rt.System<Prefs>(), flow);
             FrameLimiter limiter;
             limiter.Wait(0);
-            float dt = 1.0f / 60.0f;
+            float dt = config.frameTime > 0 ? config.frameTime : 1.0f / 60.0f;
             for (int frame = 0; !rt.quitRequested() && (config.maxFrames < 0 || frame < config.maxFrames);
                  ++frame) {
                 rt.Frame(dt);
                 if (config.onFrame) config.onFrame(rt);
                 device->Present();
-                dt = std::min(limiter.Wait(rt.targetFrameRate()), kMaxFrameTime);
+                const float waited = limiter.Wait(config.frameTime > 0 ? -1 : rt.targetFrameRate());
+                dt = config.frameTime > 0 ? config.frameTime : std::min(waited, kMaxFrameTime);
             }
             status = session.exitCode;
         }
@@ -275,7 +288,17 @@ int RunWindowedGame(const Options& o) {
     WindowedGameConfig c;
     c.width = o.width;
     c.height = o.height;
+    c.sizeFromCommandLine = o.sizeSet;
     c.fullscreen = o.fullscreen;
+    if (!o.sizeSet || !o.fullscreen) {
+        // The window opens as the player left it.
+        const GameSettings stored = ReadGameSettings(Prefs(Prefs::DefaultPath()), false);
+        if (!o.sizeSet) {
+            c.width = kWindowSizes.at(static_cast<size_t>(stored.windowSize)).width;
+            c.height = kWindowSizes.at(static_cast<size_t>(stored.windowSize)).height;
+        }
+        c.fullscreen = c.fullscreen || stored.fullscreen;
+    }
     if (o.lapsSet) c.laps = o.laps;
     c.reverse = o.reverse;
     if (o.seedSet) c.seed = o.seed;

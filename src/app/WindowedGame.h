@@ -1,8 +1,8 @@
 #pragma once
-// `skerrow` with no options: the game in a window. Single-player races on the Island against three
-// computer boats, one after another, set up from the player's stored choices the way the main menu
-// sets a race up. After each race the results table goes to stdout and the next race starts.
-// Esc or closing the window quits; F11 switches between the window and fullscreen.
+// `skerrow` with no options: the game in a window. The main menu, then single-player races on the
+// Island against three computer boats (or spectator races), back to the menu after each race; the
+// results table also goes to stdout. Esc pauses a race (or quits from the menu); F11 switches
+// between the window and fullscreen.
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,10 +35,16 @@ bool StartSingleplayerRace(const RaceChoice& choice, int seed, std::string* erro
 struct WindowedGameConfig {
     int width = 1280, height = 720; // window size, pixels
     bool fullscreen = false;
-    std::optional<int> laps; // overrides the stored lap count
-    bool reverse = false;    // races reversed whatever is stored
-    std::optional<int> seed; // the race's random draws (default: from the clock)
-    int maxFrames = -1;      // stop after this many frames (-1: until the player quits)
+    std::optional<int> laps;          // overrides the stored lap count
+    bool reverse = false;             // races reversed whatever is stored
+    std::optional<int> seed;          // the race's random draws (default: from the clock)
+    int maxFrames = -1;               // stop after this many frames (-1: until the player quits)
+    bool sizeFromCommandLine = false; // the size wins over the stored window size
+    /// Straight into a single-player race from the stored choices, without the menu (and into the
+    /// next one after each race).
+    bool skipMenu = false;
+    /// > 0: every frame advances the game by this many seconds, as fast as it can (tests).
+    float frameTime = 0;
     /// Called with the fresh runtime before the game is set up in it (tests add components here).
     std::function<void(Runtime&)> onStart;
     /// Called after every frame, before it is presented.

@@ -791,6 +791,22 @@ bool InputSystem::PushKey(Key key, bool down) {
     return e.key.keysym.scancode != SDL_SCANCODE_UNKNOWN && Push(e);
 }
 
+bool InputSystem::PushText(std::string_view utf8) {
+    bool ok = true;
+    while (!utf8.empty()) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        // Cut between characters, never inside one.
+        size_t n = std::min(utf8.size(), sizeof(e.text.text) - 1);
+        while (n < utf8.size() && n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+            --n;
+        utf8.copy(e.text.text, n);
+        utf8.remove_prefix(n);
+        ok = Push(e) && ok;
+    }
+    return ok;
+}
+
 bool InputSystem::PushWindowChange(WindowChange change) {
     SDL_Window* w = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GL_GetCurrentWindow() : nullptr; // the game draws in it
     if (!w) return false;

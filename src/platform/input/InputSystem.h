@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -108,6 +109,8 @@ public:
     /// `pixels`: window pixels, y down as SDL has it. button 1 is the left button.
     static bool PushMouseButton(int button, bool down, Vec2 pixels);
     static bool PushMouseMotion(Vec2 pixels);
+    /// Typed text (UTF-8, what a text-input event carries; longer texts go as several events).
+    static bool PushText(std::string_view utf8);
     /// A window event for the window whose GL context is current (the game's); false without one.
     static bool PushWindowChange(WindowChange change);
 
