@@ -99,7 +99,12 @@ void main() {
     Gerstner(world.xz, _Time.y, disp, nrm);
     // Far off the waves fade to a flat sea (the coarse outer rings cannot carry them).
     float fade = 1.0 - smoothstep(250.0, 700.0, length(world.xz - _WorldSpaceCameraPos.xz));
-    world += disp * fade;
+    // The waves shift the vertex sideways (crowding it into the crests); its height is the one the
+    // wave sampler gives where it ends up, over the water's rest height, so the boats floating on
+    // the sampled sea sit on this surface.
+    world.xz += disp.xz * fade;
+    Gerstner(world.xz, _Time.y, disp, nrm);
+    world.y = _WaveHeight + disp.y * fade;
     v_World = world;
     v_Normal = mix(vec3(0.0, 1.0, 0.0), nrm, fade);
     v_Crest = disp.y * fade / max(_MaxWaveHeight, 1e-3);

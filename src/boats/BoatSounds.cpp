@@ -44,10 +44,11 @@ void Normalise(std::vector<float>& s, float peak) {
             v *= peak / m;
 }
 
-} // namespace
+constexpr float kDroneSeconds = 2.0f;
+constexpr float kWashSeconds = 4.0f;
 
-std::shared_ptr<Audio::AudioClip> OutboardDrone(int rate) {
-    constexpr float kSeconds = 2.0f;
+std::vector<float> DroneSamples(int rate) {
+    constexpr float kSeconds = kDroneSeconds;
     const int n = static_cast<int>(kSeconds * static_cast<float>(rate));
     // All frequencies are multiples of 1 / kSeconds = 0.5 Hz, so each tone closes the loop.
     constexpr float kFiring = 80.0f;
@@ -80,11 +81,11 @@ std::shared_ptr<Audio::AudioClip> OutboardDrone(int rate) {
             (0.8f * tone * pulse * putter + 0.9f * exhaust[static_cast<size_t>(i)] * pulse) * wander;
     }
     Normalise(out, 0.8f);
-    return Audio::AudioClip::Create("OutboardDrone", out, rate);
+    return out;
 }
 
-std::shared_ptr<Audio::AudioClip> WaterWash(int rate) {
-    constexpr float kSeconds = 4.0f;
+std::vector<float> WashSamples(int rate) {
+    constexpr float kSeconds = kWashSeconds;
     const int n = static_cast<int>(kSeconds * static_cast<float>(rate));
     Noise rng{0xa11ce5edu};
     std::vector<float> hiss(static_cast<size_t>(n)), rumble(static_cast<size_t>(n));
@@ -118,7 +119,24 @@ std::shared_ptr<Audio::AudioClip> WaterWash(int rate) {
                                                1.5f * rumble[static_cast<size_t>(i)]);
     }
     Normalise(out, 0.7f);
-    return Audio::AudioClip::Create("WaterWash", out, rate);
+    return out;
+}
+
+int SampleCount(float seconds, int rate) {
+    return static_cast<int>(seconds * static_cast<float>(rate));
+}
+
+} // namespace
+
+// Deferred: the samples are made when a device first plays the clip, never in a silent run.
+std::shared_ptr<Audio::AudioClip> OutboardDrone(int rate) {
+    return Audio::AudioClip::Deferred("OutboardDrone", SampleCount(kDroneSeconds, rate), rate,
+                                      [rate] { return DroneSamples(rate); });
+}
+
+std::shared_ptr<Audio::AudioClip> WaterWash(int rate) {
+    return Audio::AudioClip::Deferred("WaterWash", SampleCount(kWashSeconds, rate), rate,
+                                      [rate] { return WashSamples(rate); });
 }
 
 } // namespace Skerrow::BoatSounds

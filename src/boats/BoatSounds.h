@@ -1,7 +1,7 @@
 #pragma once
-// BoatSounds: the looping clips a boat plays, synthesised at start-up (the game ships no audio
-// files). Both loop seamlessly: every tone has a whole number of cycles in the clip and the noise
-// is filtered round the loop, so the last sample runs on into the first.
+// BoatSounds: the looping clips a boat plays, synthesised when a device first plays them (the game ships no
+// audio files). Both loop seamlessly: every tone has a whole number of cycles in the clip and the noise is
+// filtered round the loop, so the last sample runs on into the first.
 #include <memory>
 
 #include "platform/audio/Audio.h"

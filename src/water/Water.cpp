@@ -19,6 +19,7 @@ using Data::ReflectionType;
 using Data::Wave;
 
 Water* Water::_instance = nullptr;
+Skerrow::Event<Water&> Water::firstCompleteFrame;
 
 namespace {
 using Skerrow::PropertyToID;
@@ -108,6 +109,17 @@ void Water::Init() {
     if (!_cameraToken)
         _cameraToken = Skerrow::RenderPipeline::beginCameraRendering.Add(
             [this](Skerrow::RenderContext& ctx, Skerrow::Camera& cam) { BeginCameraRendering(ctx, cam); });
+    _firstFrameDrawn = false;
+    if (!_endCameraToken)
+        _endCameraToken = Skerrow::RenderPipeline::endCameraRendering.Add(
+            [this](Skerrow::RenderContext&, Skerrow::Camera& cam) {
+                // A camera that draws to the screen has shown the finished sea.
+                if (_firstFrameDrawn || !_depthCaptured || cam.targetTexture ||
+                    cam.cameraType != Skerrow::CameraType::Game)
+                    return;
+                _firstFrameDrawn = true;
+                firstCompleteFrame.Raise(*this);
+            });
 }
 
 void Water::SetupWaves(bool custom) {
@@ -211,6 +223,10 @@ void Water::Cleanup() {
         Skerrow::RenderPipeline::beginCameraRendering.Remove(_cameraToken);
         _cameraToken = 0;
     }
+    if (_endCameraToken) {
+        Skerrow::RenderPipeline::endCameraRendering.Remove(_endCameraToken);
+        _endCameraToken = 0;
+    }
     CancelInvoke("CaptureDepthMap");
     if (_depthCam) {
         _depthCam->targetTexture.reset();
@@ -221,6 +237,15 @@ void Water::Cleanup() {
         _depthTex->Release();
         _depthTex.reset();
     }
+    // The next sea must not read this one's released map: until it captures its own, its shader
+    // takes the deep-water default.
+    _depthCaptured = false;
+    Skerrow::PropertySheet& globals = Skerrow::ShaderGlobals::Values();
+    if (bakedDepthTex)
+        globals.SetTexture(WaterDepthMap, bakedDepthTex);
+    else
+        globals.Remove(WaterDepthMap);
+    globals.SetVector(DepthCamZParams, {0, 0, 0, 0});
     if (_waveBuffer) {
         _waveBuffer->Release();
         _waveBuffer.reset();
@@ -264,6 +289,7 @@ void Water::GenerateColorRamp() {
 
 void Water::CaptureDepthMap() {
     using namespace Skerrow;
+    _depthCaptured = true; // first: the capture's own camera render comes back through here
     if (!_depthCam) {
         GameObject& go = gameObject().runtime().CreateObject("depthCamera");
         _depthCam = &go.AddComponent<Camera>();
@@ -309,6 +335,9 @@ Skerrow::Vec3 Water::SeaPosition(const Skerrow::Vec3& waterPosition, const Skerr
 void Water::BeginCameraRendering(Skerrow::RenderContext&, Skerrow::Camera& camera) {
     using namespace Skerrow;
     if (camera.cameraType == CameraType::Preview) return;
+    // The sea bed is captured before the first sea is drawn: without it the shore foam and the
+    // caustics would read a missing or stale bed for the first second of every race.
+    if (!_depthCaptured && &camera != _depthCam) CaptureDepthMap();
     PropertySheet& globals = ShaderGlobals::Values();
     globals.SetFloat(CameraRoll, camera.transform().localEulerAngles().z);
     globals.SetMatrix(InvViewProjection,

@@ -30,6 +30,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/core/Event.h"
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
 #include "platform/render/Camera.h"
@@ -92,7 +93,16 @@ public:
     /// The 128 x 4 colour ramp: absorption, scattering and foam rows, published to the shaders.
     void GenerateColorRamp();
     /// Renders the sea bed (layer 10) from above into the 1024 x 1024 depth map "_WaterDepthMap".
+    /// Runs before the first camera draws the sea, and again one second after Init (scenery that
+    /// arrived late). Cleanup takes the map back out of the shaders' values.
     void CaptureDepthMap();
+    /// Whether the sea bed has been captured since Init.
+    bool depthCaptured() const { return _depthCaptured; }
+    /// Whether a camera has drawn this sea to the screen, complete (sea bed captured), since Init.
+    bool firstFrameDrawn() const { return _firstFrameDrawn; }
+    /// Raised once per Init, after the first screen camera that drew the complete sea: the level's
+    /// first finished picture (what a loading screen waits for before it goes).
+    static Skerrow::Event<Water&> firstCompleteFrame;
     /// Before each camera: camera values for the shaders, then the sea meshes around the look point.
     void BeginCameraRendering(Skerrow::RenderContext& context, Skerrow::Camera& camera);
     /// Per-pixel wave normals ("GERSTNER_WAVES" on the water object's renderer's shared material).
@@ -126,6 +136,9 @@ private:
     std::shared_ptr<Skerrow::Texture2D> _rampTexture;
     std::shared_ptr<Skerrow::ComputeBuffer> _waveBuffer;
     int _cameraToken = 0;
+    int _endCameraToken = 0;
+    bool _depthCaptured = false;
+    bool _firstFrameDrawn = false;
 };
 
 } // namespace WaterSystem

@@ -102,17 +102,18 @@ std::vector<float> WideningLines(float near, float fine, float outer, float coar
 
 template <class F>
 std::shared_ptr<Texture2D> Make(int size, const char* name, F pixel) {
-    auto t = std::make_shared<Texture2D>(size, size, TextureFormat::RGBA32, true);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
-            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
-            t->SetPixel(x, y, pixel(u, v));
-        }
+    // Made when first drawn or read: a headless race never pays for the noise.
+    auto t = Texture2D::Deferred(size, size, TextureFormat::RGBA32, true, [size, pixel](Texture2D& tex) {
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+                const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
+                tex.SetPixel(x, y, pixel(u, v));
+            }
+    });
     t->SetWrapMode(TextureWrapMode::Repeat);
     t->SetFilterMode(FilterMode::Bilinear); // nearest mip level: half the texture work of trilinear
     t->name = name;
-    t->Apply();
     return t;
 }
 
@@ -185,7 +186,7 @@ std::shared_ptr<Texture2D> SurfaceMap(int size) {
         return Fbm(u, v, 8, 4, 41u) * 0.7f + Fbm(u + 0.37f, v + 0.11f, 16, 3, 77u) * 0.3f;
     };
     const float e = 1.0f / static_cast<float>(size);
-    return Make(size, "SurfaceMap", [&](float u, float v) {
+    return Make(size, "SurfaceMap", [height, e](float u, float v) {
         const float dx = (height(u + e, v) - height(u - e, v)) / (2 * e);
         const float dy = (height(u, v + e) - height(u, v - e)) / (2 * e);
         const float k = 0.035f; // ripple steepness

@@ -1,5 +1,6 @@
 #pragma once
-// Generated water textures and meshes. All textures tile; sizes are powers of two.
+// Generated water textures and meshes. All textures tile; sizes are powers of two. The tiling maps
+// are deferred: their pixels are made on first use (see Texture2D::Deferred).
 #include <memory>
 #include <string>
 #include <vector>

@@ -2,13 +2,16 @@
 
 #include "app/HeadlessRace.h"
 #include "boats/AiController.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/jobs/Jobs.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Texture.h"
 #include "race/RaceManager.h"
 #include "race/WaypointGroup.h"
+#include "water/Water.h"
 
 using namespace Skerrow;
 using namespace Skerrow::App;
@@ -134,6 +137,28 @@ TEST(HeadlessRace, ResultsAreIdenticalOnOneThreadAndOnFour) {
     };
     const std::string one = race(1, Jobs::kDefaultInlineBelow);
     EXPECT_EQ(race(4, 0), one);
+}
+
+TEST(HeadlessRace, MakesNoTexturesOrSoundsThatNothingDrawsOrHears) {
+    PinnedClock clock;
+    HeadlessRaceConfig c;
+    c.maxFrames = 240; // past the start, boats under way
+    std::vector<std::shared_ptr<Audio::AudioClip>> clips;
+    std::vector<std::shared_ptr<Texture2D>> maps;
+    c.onBoatSpawned = [&](GameObject& boat, int) {
+        for (Audio::AudioSource* s : boat.GetComponentsInChildren<Audio::AudioSource>(true))
+            if (s->clip) clips.push_back(s->clip);
+        if (maps.empty() && WaterSystem::Water::Instance())
+            if (const auto& res = WaterSystem::Water::Instance()->resources)
+                maps = {res->defaultFoamMap, res->defaultSurfaceMap};
+    };
+    RunHeadlessRace(c);
+    ASSERT_GE(clips.size(), 4u);
+    for (const auto& clip : clips)
+        EXPECT_FALSE(clip->IsSynthesised()) << clip->name();
+    ASSERT_EQ(maps.size(), 2u);
+    for (const auto& map : maps)
+        EXPECT_FALSE(map->IsFilled()) << map->name;
 }
 
 TEST(HeadlessRace, BoatsThatCannotDriveAreReportedNotWaitedFor) {

@@ -71,6 +71,56 @@ TEST(AudioClip, MadeFromSamplesWithItsLengthAndBadInputRefused) {
     EXPECT_EQ(Log::Entries().size(), 3u);
 }
 
+TEST(AudioClip, DeferredSamplesAreMadeOnFirstUseNotForTimeKeeping) {
+    int made = 0;
+    auto clip = AudioClip::Deferred("later", 8000, 8000, [&made] {
+        ++made;
+        return std::vector<float>(8000, 0.5f);
+    });
+    ASSERT_TRUE(clip);
+    EXPECT_FLOAT_EQ(clip->length(), 1.0f);
+    {
+        Runtime rt;
+        rt.System<AudioSystem>().SetSilent();
+        auto& src = MakeSource(rt, clip, true, 1.0f);
+        RunFrames(rt, 90); // a second and a half: wraps round the one-second loop
+        EXPECT_NEAR(src.time(), 0.5f, 0.02f);
+    }
+    EXPECT_EQ(made, 0); // a silent run plays it without its samples
+    EXPECT_FALSE(clip->IsSynthesised());
+    EXPECT_EQ(clip->data()[7999], 16384);
+    EXPECT_EQ(clip->data().size(), 8000u);
+    EXPECT_EQ(made, 1);
+
+    // A maker that gets the length wrong is cut to the promised length, with an error.
+    Log::Clear();
+    auto shortClip = AudioClip::Deferred("short", 100, 8000, [] { return std::vector<float>(60, 1.0f); });
+    EXPECT_EQ(shortClip->data().size(), 100u);
+    EXPECT_EQ(shortClip->data()[99], 0);
+    EXPECT_EQ(Log::Entries().size(), 1u);
+    EXPECT_EQ(AudioClip::Deferred("none", 0, 8000, [] { return std::vector<float>(); }), nullptr);
+}
+
+TEST(AudioLoopback, DeferredClipIsMadeWhenTheDeviceFirstPlaysIt) {
+    constexpr int kRate = 48000;
+    Runtime rt;
+    auto& audio = rt.System<AudioSystem>();
+    if (!audio.OpenLoopback(kRate)) GTEST_SKIP() << "OpenAL without the loopback extension";
+    auto tone = Tone(440, 1.0f, kRate);
+    auto clip = AudioClip::Deferred("tone later", tone->samples(), kRate, [&tone] {
+        std::vector<float> s;
+        for (int16_t v : tone->data())
+            s.push_back(static_cast<float>(v) / 32767.0f);
+        return s;
+    });
+    MakeSource(rt, clip, true, 1.0f);
+    rt.Frame(kFrame);
+    EXPECT_TRUE(clip->IsSynthesised());
+    std::vector<float> out(2 * kRate / 2);
+    audio.RenderLoopback(out.data(), kRate / 2);
+    EXPECT_NEAR(MeasureHz(out, 0, kRate), 440.0f, 3.0f);
+}
+
 TEST(AudioSource, KeepsTimeWithoutADevice) {
     Runtime rt;
     rt.System<AudioSystem>().SetSilent();

@@ -1,6 +1,8 @@
 // The GL-free half of the renderer: everything here runs with no graphics device.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 #include "platform/core/Runtime.h"
@@ -250,6 +252,41 @@ TEST(TextureData, PixelsBilinearAndWrap) {
     EXPECT_EQ(buf.bytes().size(), 240u);
     EXPECT_THROW(buf.SetBytes(std::vector<uint8_t>(241).data(), 241), std::out_of_range);
     EXPECT_THROW(ComputeBuffer(0, 24), std::invalid_argument);
+}
+
+TEST(TextureData, DeferredPixelsAreMadeOnceOnFirstUseWhateverTheUse) {
+    struct Use {
+        const char* what;
+        std::function<float(Texture2D&)> read; // gives the red of texel (1, 0) after the use
+    };
+    const Use uses[] = {
+        {"GetPixel", [](Texture2D& t) { return t.GetPixel(1, 0).r; }},
+        {"bilinear sample", [](Texture2D& t) { return t.GetPixelBilinear(0.75f, 0.5f).r; }},
+        {"raw bytes", [](Texture2D& t) { return t.bytes()[4] / 255.0f; }},
+        {"GetPixels", [](Texture2D& t) { return t.GetPixels()[1].r; }},
+        {"SetPixel elsewhere",
+         [](Texture2D& t) {
+             t.SetPixel(0, 0, {0, 0, 0, 1}); // must not be overwritten by a fill that runs later
+             return t.GetPixel(0, 0).r == 0 ? t.GetPixel(1, 0).r : -1.0f;
+         }},
+    };
+    for (const Use& u : uses) {
+        SCOPED_TRACE(u.what);
+        int fills = 0;
+        auto t = Texture2D::Deferred(2, 1, TextureFormat::RGBA32, false, [&fills](Texture2D& tex) {
+            ++fills;
+            tex.SetPixel(0, 0, {1, 1, 1, 1});
+            tex.SetPixel(1, 0, {1, 1, 1, 1});
+        });
+        t->SetWrapMode(TextureWrapMode::Clamp);
+        EXPECT_EQ(t->width(), 2); // the size is known before the pixels
+        EXPECT_FALSE(t->IsFilled());
+        EXPECT_EQ(fills, 0);
+        EXPECT_FLOAT_EQ(u.read(*t), 1.0f);
+        EXPECT_TRUE(t->IsFilled());
+        u.read(*t);
+        EXPECT_EQ(fills, 1);
+    }
 }
 
 TEST(MeshData, PrimitivesFaceOutwards) {

@@ -5,6 +5,7 @@
 
 #include "GLScene.h"
 #include "platform/core/Layers.h"
+#include "water/GerstnerWavesJobs.h"
 #include "water/PlanarReflections.h"
 #include "water/Water.h"
 #include "water/WaterContent.h"
@@ -25,12 +26,12 @@ protected:
         camera->transform().SetRotation(Quat::Euler(8, 0, 0));
         camera->farClipPlane = 600;
     }
-    Water& AddWater(bool vectorArray = false) {
+    Water& AddWater(bool vectorArray = false, float amplitude = 0.4f) {
         auto& go = runtime->CreateObject("Water");
         go.SetActive(false);
         go.SetLayer(Layers::NameToLayer("Water"));
         auto surface = WaterSystem::Data::WaterSurfaceData::Load("water/IslandSurfaceData.json");
-        surface->_basicWaveSettings.amplitude = 0.4f; // calm: the pictures stay readable at 96 x 64
+        surface->_basicWaveSettings.amplitude = amplitude; // calm by default: readable at 96 x 64
         auto& w = go.AddComponent<Water>(surface, std::make_shared<WaterSystem::Data::WaterSettingsData>());
         w.computeOverride = vectorArray;
         go.SetActive(true);
@@ -167,4 +168,102 @@ TEST_F(WaterScene, SeaBedDepthCaptureLooksStraightDownOverLayer10) {
     EXPECT_NEAR(depth[512 * 1024 + 512 + 123], expected, 0.01f);
     // Beyond the 200 m bed nothing was drawn: the far value.
     EXPECT_GT(depth[512 * 1024 + 1000], 0.99f);
+}
+
+// The sea's first frame, in the first race and in the one after a reload, already shows the sea
+// bed it will show a second later: nothing is drawn from a missing or a released depth map.
+TEST_F(WaterScene, FirstSeaFrameAlreadyReadsItsOwnSeaBed) {
+    runtime->SetTimeScale(1); // the one-second capture must not be what the first frame waits for
+    Add(Primitives::Grid(200, 200, 2, 2), {0, -2.5f, 0}, {0.8f, 0.7f, 0.5f, 1}, 10, "Skerrow/Terrain");
+    for (const char* race : {"first race", "after a reload"}) {
+        SCOPED_TRACE(race);
+        Water& w = AddWater();
+        runtime->SetTimeScale(0);
+        int shown = 0;
+        const auto token = Water::firstCompleteFrame.Add([&](Water& which) { shown += &which == &w; });
+        Frame();
+        EXPECT_TRUE(w.depthCaptured());
+        EXPECT_EQ(shown, 1) << "the first complete picture is announced";
+        const auto first = Pixels();
+        w.CaptureDepthMap();
+        Frame();
+        const auto settled = Pixels();
+        if (const char* dir = std::getenv("SKERROW_SAVE_PNG")) {
+            WriteRgbaPng(std::string(dir) + "/seabed_first_" + std::to_string(race[0] == 'f') + ".png", kW,
+                         kH, first);
+            WriteRgbaPng(std::string(dir) + "/seabed_settled.png", kW, kH, settled);
+        }
+        EXPECT_LT(MeanDiff(first, settled), 1.0);
+        EXPECT_EQ(shown, 1) << "once";
+        Water::firstCompleteFrame.Remove(token);
+        // The level goes: its sea is switched off and destroyed, the next race brings a new one.
+        w.gameObject().SetActive(false);
+        EXPECT_FALSE(ShaderGlobals::Values().GetTexture("_WaterDepthMap"));
+        runtime->Destroy(w.gameObject());
+        runtime->SetTimeScale(1);
+        Frame();
+    }
+}
+
+// Boats float on the sampled sea and are seen on the drawn one: the two must be the same surface.
+// The drawn height comes from the depth of the sea as a camera straight above it rendered it; the
+// sampled one from the wave sampler at the same points and time, on the race's full waves.
+TEST_F(WaterScene, DrawnSeaIsWhereTheSamplerSaysItIs) {
+    runtime->SetTimeScale(1);
+    for (int i = 0; i < 20; ++i)
+        Frame();                                     // a phase other than zero
+    WaterSystem::GerstnerWavesJobs::ResetForTests(); // the sampler takes this sea's waves
+    Water& w = AddWater(false, 0.8f);
+    constexpr int kN = 32;
+    constexpr float kHalf = 10, kTop = 30, kFar = 60;
+    const Vec3 centre{3.1f, 0, 4.7f};
+    auto& go = runtime->CreateObject("Above");
+    go.transform().SetPosition({centre.x, kTop, centre.z});
+    go.transform().SetUp(Vec3::Forward());
+    Camera& above = go.AddComponent<Camera>();
+    above.orthographic = true;
+    above.orthographicSize = kHalf;
+    above.nearClipPlane = 0.01f;
+    above.farClipPlane = kFar;
+    above.depth = -10;
+    above.cullingMask = 1u << w.gameObject().layer();
+    above.targetTexture =
+        std::make_shared<RenderTexture>(RenderTextureDescriptor{kN, kN, RenderTextureFormat::Default, 24});
+    runtime->SetTimeScale(0);
+    Frame();
+    const float t = runtime->time();
+    const auto depth = above.targetTexture->ReadDepth();
+    ASSERT_EQ(depth.size(), size_t(kN * kN));
+
+    std::vector<Vec3> points;
+    for (int j = 0; j < kN; ++j)
+        for (int i = 0; i < kN; ++i)
+            points.push_back({centre.x + ((i + 0.5f) / kN * 2 - 1) * kHalf, 0,
+                              centre.z + ((j + 0.5f) / kN * 2 - 1) * kHalf});
+    using WaterSystem::GerstnerWavesJobs;
+    constexpr int kKey = 987654;
+    std::vector<Vec3> heights(points.size());
+    GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // registers
+    GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // copies
+    GerstnerWavesJobs::UpdateHeights(t);
+    GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // completes
+    GerstnerWavesJobs::GetData(kKey, heights);
+    GerstnerWavesJobs::ResetForTests();
+
+    double worst = 0, sum = 0, range = 0, signedSum = 0;
+    float lo = 1e9f, hi = -1e9f;
+    for (size_t k = 0; k < points.size(); ++k) {
+        const float drawn = kTop - (0.01f + depth[k] * (kFar - 0.01f));
+        const float sampled = w.waveHeight() + heights[k].y;
+        worst = std::max(worst, double(std::fabs(drawn - sampled)));
+        sum += std::fabs(drawn - sampled);
+        signedSum += drawn - sampled;
+        lo = std::min(lo, sampled);
+        hi = std::max(hi, sampled);
+    }
+    range = hi - lo;
+    const double mean = sum / double(points.size());
+    ASSERT_GT(range, 0.4) << "the waves are up";
+    EXPECT_LT(mean, 0.03) << "worst " << worst << " signed " << signedSum / double(points.size());
+    EXPECT_LT(worst, 0.1);
 }

@@ -81,7 +81,7 @@ TEST_F(UiRender, TextAndImagesAreDrawnInTheirRectanglesInFewDrawCalls) {
     lap.SetText("2/3");
     lap.fontSize = 96;
     lap.color = {1, 1, 1, 1};
-    Image& box = Add<Image>("box", {1, 0}, {1, 0}, {-40, 40}, {200, 200});
+    UiImage& box = Add<UiImage>("box", {1, 0}, {1, 0}, {-40, 40}, {200, 200});
     box.color = {1, 0, 0, 1};
     const Frame f = Draw();
     auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
@@ -122,7 +122,7 @@ TEST_F(UiRender, TexturedImagesShowTheTextureUpright) {
     tex->SetPixel(1, 1, {1, 0, 0, 1});
     tex->SetFilterMode(FilterMode::Point);
     tex->Apply();
-    Image& img = Add<Image>("map", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
+    UiImage& img = Add<UiImage>("map", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
     img.texture = tex;
     const Frame f = Draw();
     EXPECT_GT(f.At(160, 70, 0), 200);  // top half red

@@ -30,7 +30,7 @@ protected:
     }
     Button& MakeButton(const char* name, Vec2 pos) {
         RectTransform& r = Box(*root, name, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {100, 40});
-        r.gameObject().AddComponent<Image>();
+        r.gameObject().AddComponent<UiImage>();
         return r.gameObject().AddComponent<Button>();
     }
     UiInput Click(Vec2 px) {
@@ -93,7 +93,7 @@ TEST_F(UiTree, ChildrenNestInTheirParentAndInactiveSubtreesVanish) {
     ui->Layout();
     EXPECT_FLOAT_EQ(inner.canvasRect().x, 440);
     EXPECT_FLOAT_EQ(inner.canvasRect().y, 270);
-    inner.gameObject().AddComponent<Image>();
+    inner.gameObject().AddComponent<UiImage>();
     EXPECT_NE(ui->HitTest({450, 720 - 280}), nullptr);
     panel.gameObject().SetActive(false);
     ui->Layout();
@@ -103,7 +103,7 @@ TEST_F(UiTree, ChildrenNestInTheirParentAndInactiveSubtreesVanish) {
 TEST_F(UiTree, HitTestingTakesTheLastDrawnAndSiblingOrderDecides) {
     Button& under = MakeButton("under", {0, 0});
     RectTransform& cover = Box(*root, "cover", {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {100, 40});
-    Image& coverImg = cover.gameObject().AddComponent<Image>();
+    UiImage& coverImg = cover.gameObject().AddComponent<UiImage>();
     int clicks = 0;
     under.onClick.Add([&] { ++clicks; });
     ui->Process(Click({640 + 20, 360})); // where the cover overlaps the button
@@ -179,7 +179,7 @@ TEST_F(UiTree, FocusMovesToTheNearestControlInTheDirection) {
 
 TEST_F(UiTree, TogglesSlidersAndTheirKeys) {
     RectTransform& tr = Box(*root, "toggle", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 100}, {200, 40});
-    tr.gameObject().AddComponent<Image>();
+    tr.gameObject().AddComponent<UiImage>();
     Toggle& t = tr.gameObject().AddComponent<Toggle>();
     std::vector<bool> seen;
     t.onValueChanged.Add([&](bool v) { seen.push_back(v); });
@@ -188,7 +188,7 @@ TEST_F(UiTree, TogglesSlidersAndTheirKeys) {
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 
     RectTransform& sr = Box(*root, "slider", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 30});
-    sr.gameObject().AddComponent<Image>();
+    sr.gameObject().AddComponent<UiImage>();
     Slider& s = sr.gameObject().AddComponent<Slider>();
     s.minValue = 0;
     s.maxValue = 10;
@@ -212,7 +212,7 @@ TEST_F(UiTree, TogglesSlidersAndTheirKeys) {
 
 TEST_F(UiTree, InputFieldEditsWithCaretAndSelection) {
     RectTransform& r = Box(*root, "field", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 40});
-    r.gameObject().AddComponent<Image>();
+    r.gameObject().AddComponent<UiImage>();
     InputField& f = r.gameObject().AddComponent<InputField>();
     f.characterLimit = 6;
     std::string changed, ended;

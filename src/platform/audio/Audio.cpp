@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/core/Log.h"
 
@@ -36,8 +38,9 @@ struct Device : std::enable_shared_from_this<Device> {
         MakeCurrent();
         ALuint b = 0;
         alGenBuffers(1, &b);
-        alBufferData(b, AL_FORMAT_MONO16, clip.data_.data(),
-                     static_cast<ALsizei>(clip.data_.size() * sizeof(int16_t)), clip.frequency_);
+        const std::span<const int16_t> pcm = clip.data();
+        alBufferData(b, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size_bytes()),
+                     clip.frequency_);
         if (alGetError() != AL_NO_ERROR) {
             Log::Warning("Audio: could not upload clip '" + clip.name_ + "'");
             if (b) alDeleteBuffers(1, &b);
@@ -65,6 +68,17 @@ AudioSystem* SystemOf(const Component& c) {
 
 // ---- AudioClip ------------------------------------------------------------------------------------
 
+namespace {
+std::vector<int16_t> ToPcm16(std::span<const float> samples) {
+    std::vector<int16_t> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const float v = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
+        out[i] = static_cast<int16_t>(std::lround(v * 32767.0f));
+    }
+    return out;
+}
+} // namespace
+
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::span<const float> samples,
                                              int frequency) {
     if (samples.empty() || frequency < 8000 || frequency > 192000) {
@@ -74,12 +88,34 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::span<const f
     std::shared_ptr<AudioClip> clip(new AudioClip());
     clip->name_ = std::move(name);
     clip->frequency_ = frequency;
-    clip->data_.resize(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const float v = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
-        clip->data_[i] = static_cast<int16_t>(std::lround(v * 32767.0f));
-    }
+    clip->samples_ = static_cast<int>(samples.size());
+    clip->data_ = ToPcm16(samples);
     return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, int samples, int frequency,
+                                               std::function<std::vector<float>()> make) {
+    if (samples <= 0 || frequency < 8000 || frequency > 192000 || !make) {
+        Log::Error("Audio: clip '" + name + "' needs samples and a frequency of 8000 to 192000 Hz");
+        return nullptr;
+    }
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->name_ = std::move(name);
+    clip->frequency_ = frequency;
+    clip->samples_ = samples;
+    clip->pending_ = std::move(make);
+    return clip;
+}
+
+void AudioClip::Synthesise() const {
+    const auto make = std::exchange(pending_, nullptr);
+    std::vector<float> made = make();
+    if (static_cast<int>(made.size()) != samples_) {
+        Log::Error("Audio: clip '" + name_ + "' was made with " + std::to_string(made.size()) +
+                   " samples instead of " + std::to_string(samples_));
+        made.resize(static_cast<size_t>(samples_), 0.0f);
+    }
+    data_ = ToPcm16(made);
 }
 
 AudioClip::~AudioClip() {

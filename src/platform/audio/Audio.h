@@ -14,6 +14,7 @@
 // and a run with a fixed frame time is deterministic. The device merely follows: it is told the
 // position whenever a source starts or is moved.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -34,23 +35,37 @@ public:
     /// From float samples in -1..1 (values outside are clamped, non-finite ones become 0). An
     /// empty sample list or a frequency outside 8000..192000 Hz gives null and a logged error.
     static std::shared_ptr<AudioClip> Create(std::string name, std::span<const float> samples, int frequency);
+    /// A clip of `samples` samples whose data `make` synthesises on first use (the device's
+    /// upload, or data()), so a silent run never pays for it; its length is known now, so sources
+    /// keep time either way. `make` must give exactly `samples` values: fewer are padded with
+    /// silence, more are cut, with a logged error. Bad sizes give null as Create does.
+    static std::shared_ptr<AudioClip> Deferred(std::string name, int samples, int frequency,
+                                               std::function<std::vector<float>()> make);
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
     const std::string& name() const { return name_; }
     int frequency() const { return frequency_; } // samples per second
-    int samples() const { return static_cast<int>(data_.size()); }
+    int samples() const { return samples_; }
     int channels() const { return 1; }
-    float length() const { return static_cast<float>(data_.size()) / static_cast<float>(frequency_); }
-    std::span<const int16_t> data() const { return data_; }
+    float length() const { return static_cast<float>(samples_) / static_cast<float>(frequency_); }
+    std::span<const int16_t> data() const {
+        if (pending_) Synthesise();
+        return data_;
+    }
+    /// False until a deferred clip's samples have been made (always true for other clips).
+    bool IsSynthesised() const { return !pending_; }
 
 private:
     friend struct detail::Device;
     AudioClip() = default;
+    void Synthesise() const;
     std::string name_;
     int frequency_ = 0;
-    std::vector<int16_t> data_;
+    int samples_ = 0;
+    mutable std::vector<int16_t> data_; // made on first use for a deferred clip
+    mutable std::function<std::vector<float>()> pending_;
     unsigned buffer_ = 0;                  // device buffer, uploaded on first play
     std::weak_ptr<detail::Device> device_; // the device that holds buffer_
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -72,11 +73,27 @@ Texture2D::Texture2D(int w, int h, TextureFormat format, bool mipChain, bool lin
         bytes_.assign(n, 0);
 }
 
+std::shared_ptr<Texture2D> Texture2D::Deferred(int w, int h, TextureFormat format, bool mipChain,
+                                               std::function<void(Texture2D&)> fill) {
+    auto t = std::make_shared<Texture2D>(w, h, format, mipChain);
+    t->pending_ = std::move(fill);
+    return t;
+}
+
+void Texture2D::RunPendingFill() const {
+    // Taken out first: the fill writes pixels through the calls that would run it again.
+    const auto fill = std::exchange(pending_, nullptr);
+    auto& self = const_cast<Texture2D&>(*this); // textures are never made const (see Deferred)
+    fill(self);
+    self.Apply();
+}
+
 int Texture2D::Channels() const {
     return format_ == TextureFormat::R8 || format_ == TextureFormat::RFloat ? 1 : 4;
 }
 
 void Texture2D::SetPixel(int x, int y, const ColorRGBA& c) {
+    Fill();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
                      static_cast<size_t>(Channels());
@@ -90,6 +107,7 @@ void Texture2D::SetPixel(int x, int y, const ColorRGBA& c) {
 }
 
 ColorRGBA Texture2D::GetPixel(int x, int y) const {
+    Fill();
     x = WrapIndex(x, width_, wrap_);
     y = WrapIndex(y, height_, wrap_);
     const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
@@ -133,6 +151,7 @@ std::vector<ColorRGBA> Texture2D::GetPixels() const {
 
 void Texture2D::Apply(bool updateMipmaps) {
     (void)updateMipmaps;
+    Fill();
     ++version_;
 }
 
@@ -151,6 +170,7 @@ std::shared_ptr<Texture2D> Texture2D::LoadPNG(const std::string& path) {
 }
 
 bool Texture2D::WritePNG(const std::string& path) const {
+    Fill();
     if (IsFloat()) {
         Log::Error("WritePNG: '" + name + "' is a float texture");
         return false;
@@ -164,6 +184,7 @@ bool Texture2D::WritePNG(const std::string& path) const {
 
 uint32_t Texture2D::NativeHandle() const {
     if (!gl::Alive(gl::Generation())) return 0;
+    Fill();
     if (glGeneration_ != gl::Generation()) {
         gl_ = 0;
         uploaded_ = 0;

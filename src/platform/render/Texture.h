@@ -3,11 +3,15 @@
 //
 // Texture2D and Cubemap keep their pixels on the CPU (so the game can build, read and sample them
 // with no graphics device, as headless runs do) and upload on first use by the renderer after
-// Apply. RenderTexture lives on the GPU only: colour and/or depth, created on first use, readable
-// back for tests and screenshots. Temporary render textures come from a pool keyed by descriptor.
+// Apply. Generated content that only the renderer needs is made lazily: Texture2D::Deferred gives
+// a texture whose fill runs on its first use (an upload, or any pixel read or write), so a run
+// that never draws it never pays for it. RenderTexture lives on the GPU only: colour and/or depth, created on
+// first use, readable back for tests and screenshots. Temporary render textures come from a pool keyed by
+// descriptor.
 //
 // Hides: the GL texture and framebuffer objects (see GraphicsDevice for the context).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -83,6 +87,14 @@ public:
     Texture2D(int w, int h, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false,
               bool linear = true);
 
+    /// A texture of that size whose pixels `fill` makes on first use, then Apply()s; size,
+    /// format, name, wrap and filter are set now. `fill` runs once, on the thread that uses the
+    /// texture first, and must own (capture by value) all it reads.
+    static std::shared_ptr<Texture2D> Deferred(int w, int h, TextureFormat format, bool mipChain,
+                                               std::function<void(Texture2D&)> fill);
+    /// False until a deferred texture's fill has run (always true for other textures).
+    bool IsFilled() const { return !pending_; }
+
     TextureFormat format() const { return format_; }
     bool mipChain() const { return mips_; }
 
@@ -97,8 +109,14 @@ public:
     void Apply(bool updateMipmaps = true);
 
     /// Raw storage: 4 bytes per pixel for RGBA32, 1 for R8, 4 floats (RGBAHalf, RGBAFloat) or 1 (RFloat).
-    std::span<const uint8_t> bytes() const { return bytes_; }
-    std::span<const float> floats() const { return floats_; }
+    std::span<const uint8_t> bytes() const {
+        Fill();
+        return bytes_;
+    }
+    std::span<const float> floats() const {
+        Fill();
+        return floats_;
+    }
 
     /// Reads a PNG (8-bit, any channel count expanded to RGBA). Throws TextureError naming the file.
     static std::shared_ptr<Texture2D> LoadPNG(const std::string& path);
@@ -110,6 +128,13 @@ public:
 private:
     int Channels() const;
     bool IsFloat() const { return format_ != TextureFormat::RGBA32 && format_ != TextureFormat::R8; }
+    /// Runs a deferred fill if it has not run yet. Pixels are content, not state: reading them
+    /// through a const texture may make them.
+    void Fill() const {
+        if (pending_) RunPendingFill();
+    }
+    void RunPendingFill() const;
+    mutable std::function<void(Texture2D&)> pending_;
     TextureFormat format_;
     bool mips_;
     std::vector<uint8_t> bytes_;

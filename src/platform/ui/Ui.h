@@ -7,7 +7,7 @@
 //     its whole subtree. A Canvas at the root of a tree covers the screen in canvas units: the
 //     1280 x 720 reference scaled by the screen's shorter side (scale = min(w, h) / 720).
 //   - graphics: Label (UTF-8 text in DejaVu Sans, left/centre/right, shadow or outline, elided
-//     or clipped to its rectangle, optional wrapping) and Image (solid, textured, tinted;
+//     or clipped to its rectangle, optional wrapping) and UiImage (solid, textured, tinted;
 //     rectangle, rounded rectangle or circle);
 //   - controls (Selectable): Button, Toggle, Slider, InputField (focus, caret, selection), with
 //     pointer (mouse), touch and controller/keyboard focus navigation: arrows / d-pad move the
@@ -145,7 +145,7 @@ private:
 
 enum class ImageShape { Rectangle, Rounded, Circle };
 
-class Image : public Graphic {
+class UiImage : public Graphic {
 public:
     std::shared_ptr<Texture2D> texture; // null: solid colour
     /// Texture coordinates of the lower-left and upper-right corners (v up, as textures store rows).
@@ -159,7 +159,7 @@ public:
 // ---- [SECTION] controls -----------------------------------------------------------------------
 
 /// Something that takes focus, pointer presses and navigation. It tints its target graphic (by
-/// default the Image on its own object) by state.
+/// default the UiImage on its own object) by state.
 class Selectable : public Component {
 public:
     bool interactable = true;
@@ -408,8 +408,8 @@ public:
 ///                     "align": "center", "color": "#ffffffff",
 ///                     "rect": { "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
 ///                               "position": [0, -40], "size": [600, 80] } } ] }
-/// Widget types: Panel (a bare rectangle), Image, Label, Button, Toggle, Slider, InputField.
-/// content/ui/README.md lists every key.
+/// Widget types: Panel (a bare rectangle), Image (a UiImage), Label, Button, Toggle, Slider, InputField.
+/// The keys each type takes are listed in UiTemplate.cpp (KeysOf); an unknown key is an error.
 class UiTemplate {
 public:
     /// Parses and checks; throws UiTemplateError("<file>: <place>: <what>").

@@ -210,7 +210,7 @@ public:
             for (Graphic* g : go->GetComponents<Graphic>()) {
                 if (!g->enabled()) continue;
                 const ColorRGBA tint = TintFor(*go, *g);
-                if (auto* img = dynamic_cast<Image*>(g))
+                if (auto* img = dynamic_cast<UiImage*>(g))
                     DrawImage(dl, *img, tint, scale);
                 else if (auto* lab = dynamic_cast<Label*>(g)) {
                     DrawLabel(dl, *lab, tint, scale);
@@ -272,7 +272,7 @@ private:
         return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
     }
 
-    void DrawImage(ImDrawList* dl, const Image& img, const ColorRGBA& tint, float scale) {
+    void DrawImage(ImDrawList* dl, const UiImage& img, const ColorRGBA& tint, float scale) {
         const Rect& r = img.rect().screenRect();
         if (r.width <= 0 || r.height <= 0) return;
         const ColorRGBA c = Mul(img.color, tint);
@@ -351,7 +351,7 @@ private:
         const Rect& r = s->rect().screenRect();
         const float t = std::max(2.0f, 3.0f * scale);
         float rounding = 0;
-        if (auto* img = dynamic_cast<Image*>(s->targetGraphic); img && img->shape == ImageShape::Rounded)
+        if (auto* img = dynamic_cast<UiImage*>(s->targetGraphic); img && img->shape == ImageShape::Rounded)
             rounding = img->cornerRadius * scale + t;
         dl->AddRect(ImVec2(r.x - t, r.y - t), ImVec2(r.xMax() + t, r.yMax() + t), PackColor(s->focusedColor),
                     rounding, 0, t);

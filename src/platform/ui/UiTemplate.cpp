@@ -22,10 +22,10 @@ struct UiTemplate::Node {
 
 namespace {
 
-enum class Kind { Panel, Image, Label, Button, Toggle, Slider, InputField };
+enum class Kind { Panel, UiImage, Label, Button, Toggle, Slider, InputField };
 
 const std::map<std::string, Kind>& Kinds() {
-    static const std::map<std::string, Kind> k{{"Panel", Kind::Panel},          {"Image", Kind::Image},
+    static const std::map<std::string, Kind> k{{"Panel", Kind::Panel},          {"Image", Kind::UiImage},
                                                {"Label", Kind::Label},          {"Button", Kind::Button},
                                                {"Toggle", Kind::Toggle},        {"Slider", Kind::Slider},
                                                {"InputField", Kind::InputField}};
@@ -43,7 +43,7 @@ std::set<std::string> KeysOf(Kind k) {
     auto add = [&](const std::set<std::string>& more) { keys.insert(more.begin(), more.end()); };
     switch (k) {
     case Kind::Panel:
-    case Kind::Image:
+    case Kind::UiImage:
         add(kShapeKeys);
         break;
     case Kind::Label:
@@ -233,7 +233,7 @@ void ApplyRect(RectTransform& r, const json& n) {
     if (j.contains("size")) r.sizeDelta = V2(j["size"]);
 }
 
-void ApplyShape(Image& img, const json& n) {
+void ApplyShape(UiImage& img, const json& n) {
     const std::string shape = Get<std::string>(n, "shape", "rect");
     img.shape = shape == "rounded"  ? ImageShape::Rounded
                 : shape == "circle" ? ImageShape::Circle
@@ -286,14 +286,14 @@ void Build(GameObject& go, const json& n) {
     switch (kind) {
     case Kind::Panel:
         if (n.contains("color")) {
-            Image& img = go.AddComponent<Image>();
+            UiImage& img = go.AddComponent<UiImage>();
             img.color = ColorAt(n, "color", img.color);
             img.raycastTarget = raycast;
             ApplyShape(img, n);
         }
         break;
-    case Kind::Image: {
-        Image& img = go.AddComponent<Image>();
+    case Kind::UiImage: {
+        UiImage& img = go.AddComponent<UiImage>();
         img.color = ColorAt(n, "color", img.color);
         img.raycastTarget = raycast;
         ApplyShape(img, n);
@@ -307,7 +307,7 @@ void Build(GameObject& go, const json& n) {
         break;
     }
     case Kind::Button: {
-        Image& img = go.AddComponent<Image>();
+        UiImage& img = go.AddComponent<UiImage>();
         img.color = ColorAt(n, "color", {0.12f, 0.3f, 0.5f, 0.92f});
         img.shape = ImageShape::Rounded;
         ApplyShape(img, n);
@@ -322,7 +322,7 @@ void Build(GameObject& go, const json& n) {
     }
     case Kind::Toggle: {
         // The whole row is the hit area; the box sits at the left, the label beside it.
-        Image& hit = go.AddComponent<Image>();
+        UiImage& hit = go.AddComponent<UiImage>();
         hit.color = ColorAt(n, "color", {0, 0, 0, 0});
         hit.raycastTarget = raycast;
         Toggle& t = go.AddComponent<Toggle>();
@@ -333,12 +333,12 @@ void Build(GameObject& go, const json& n) {
         box.anchorMax = {0, 0.5f};
         box.pivot = {0, 0.5f};
         box.sizeDelta = {32, 32};
-        Image& boxImg = box.gameObject().AddComponent<Image>();
+        UiImage& boxImg = box.gameObject().AddComponent<UiImage>();
         boxImg.color = ColorAt(n, "boxColor", {1, 1, 1, 0.9f});
         boxImg.shape = ImageShape::Rounded;
         boxImg.cornerRadius = 6;
         RectTransform& mark = StretchedChild(box.gameObject(), "Checkmark", 7);
-        Image& markImg = mark.gameObject().AddComponent<Image>();
+        UiImage& markImg = mark.gameObject().AddComponent<UiImage>();
         markImg.color = ColorAt(n, "checkColor", {0.1f, 0.45f, 0.85f, 1});
         markImg.shape = ImageShape::Rounded;
         markImg.cornerRadius = 3;
@@ -356,7 +356,7 @@ void Build(GameObject& go, const json& n) {
         break;
     }
     case Kind::Slider: {
-        Image& hit = go.AddComponent<Image>();
+        UiImage& hit = go.AddComponent<UiImage>();
         hit.color = {0, 0, 0, 0};
         hit.raycastTarget = raycast;
         Slider& s = go.AddComponent<Slider>();
@@ -365,20 +365,20 @@ void Build(GameObject& go, const json& n) {
         track.anchorMin = {0, 0.5f};
         track.anchorMax = {1, 0.5f};
         track.sizeDelta = {0, 10};
-        Image& trackImg = track.gameObject().AddComponent<Image>();
+        UiImage& trackImg = track.gameObject().AddComponent<UiImage>();
         trackImg.color = ColorAt(n, "color", {1, 1, 1, 0.35f});
         trackImg.shape = ImageShape::Rounded;
         trackImg.cornerRadius = 5;
         trackImg.raycastTarget = false;
         RectTransform& fill = StretchedChild(track.gameObject(), "Fill", 0);
-        Image& fillImg = fill.gameObject().AddComponent<Image>();
+        UiImage& fillImg = fill.gameObject().AddComponent<UiImage>();
         fillImg.color = ColorAt(n, "fillColor", {0.25f, 0.65f, 1, 1});
         fillImg.shape = ImageShape::Rounded;
         fillImg.cornerRadius = 5;
         fillImg.raycastTarget = false;
         RectTransform& handle = Child(go, "Handle").AddComponent<RectTransform>();
         handle.sizeDelta = {28, 28};
-        Image& handleImg = handle.gameObject().AddComponent<Image>();
+        UiImage& handleImg = handle.gameObject().AddComponent<UiImage>();
         handleImg.color = ColorAt(n, "handleColor", {1, 1, 1, 1});
         handleImg.shape = ImageShape::Circle;
         handleImg.raycastTarget = false;
@@ -394,7 +394,7 @@ void Build(GameObject& go, const json& n) {
         break;
     }
     case Kind::InputField: {
-        Image& bg = go.AddComponent<Image>();
+        UiImage& bg = go.AddComponent<UiImage>();
         bg.color = ColorAt(n, "color", {0.05f, 0.1f, 0.16f, 0.85f});
         bg.shape = ImageShape::Rounded;
         bg.cornerRadius = 6;
