@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/GameContent.h"
+#include "app/GameFlow.h"
+#include "platform/core/Prefs.h"
 #include "app/Screenshot.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/GraphicsDevice.h"
@@ -39,6 +41,9 @@ int RunMenuScreenshot(const Options& o) {
             std::fprintf(stderr, "skerrow: the menu could not be set up\n");
             status = 1;
         } else {
+            // The menu's screen as the windowed game puts it up, from the stored choices.
+            rt.CreateObject("[Menu Screenshot]", &rt.persistentScene())
+                .AddComponent<GameFlow>(rt.System<Prefs>(), GameFlow::Config{});
             const int frames = o.frames < 0 ? 30 : std::max(1, o.frames);
             for (int i = 0; i < frames && !rt.quitRequested(); ++i)
                 rt.Frame(1.0f / 60.0f);

@@ -133,8 +133,9 @@ Slider& ColorRow(GameObject& panel, const RowLayout& L, int row, const std::stri
     Slider& s = SliderRow(panel, L, row, name, caption, 0, static_cast<float>(selector.count() - 1), nullptr);
     // The swatch sits left of the track, so the track is moved over by its width.
     RectTransform& track = s.rect();
-    track.anchoredPosition.x += h + 8;
-    track.sizeDelta.x -= h + 8;
+    const float gap = h + 8 + h * 0.35f; // the handle's half width clear of the swatch
+    track.anchoredPosition.x += gap;
+    track.sizeDelta.x -= gap;
     GameObject& sw = Child(panel, name + "Swatch");
     TopLeft(sw, {L.left + kCaptionWidth, y}, {h, h});
     UiImage& swatch = Fill(sw, {1, 1, 1, 1}, ImageShape::Rounded, 6);
