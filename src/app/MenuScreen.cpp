@@ -50,7 +50,12 @@ void MenuScreen::Awake() {
     Widgets::ColorRow(panel, L, 6, "trim", "Trim", trim_);
     nameField = &Widgets::NameRow(panel, L, 7, "Name", static_cast<int>(UI::kMaxNameLength));
 
-    helper_ = &gameObject().AddComponent<UI::MainMenuHelper>();
+    // Configured before it wakes up, as a scene would have it: it registers with the selectors
+    // when enabled.
+    GameObject& logic = rt.CreateObject("Menu Helper", &gameObject().scene());
+    logic.SetActive(false);
+    logic.transform().SetParent(&transform(), false);
+    helper_ = &logic.AddComponent<UI::MainMenuHelper>();
     helper_->levelSelector = &level_;
     helper_->lapSelector = &laps_;
     helper_->reverseSelector = &reverse_;
@@ -59,6 +64,7 @@ void MenuScreen::Awake() {
     helper_->boatTrimColorSelector = &trim_;
     helper_->prefs = &flow_.prefs();
     helper_->showName = [this](const std::string& name) { nameField->SetText(name, false); };
+    logic.SetActive(true);
     nameField->onValueChanged.Add([this](const std::string& t) { helper_->boatName = t; });
     for (UI::EnumSelector* s : {&gameType_, &level_, &laps_, &reverse_, &hull_})
         s->Awake();
