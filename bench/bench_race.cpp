@@ -69,7 +69,6 @@ RaceRun Race(bool profiled, bool probeWaves) {
     config.laps = 3;
     config.seed = 5;
     config.onStart = [&](Runtime& rt) {
-        WaterSystem::GerstnerWavesJobs::ResetForTests(); // a fresh sampler for every race
         if (!profiled) return;
         rt.SetProfiling(true);
         if (probeWaves) rt.System<WaveProbe>();

@@ -48,7 +48,6 @@ std::vector<Wave> IslandWaves(int count) {
         go.AddComponent<WaterSystem::Water>(surface, std::make_shared<WaterSystem::Data::WaterSettingsData>(),
                                             std::make_shared<WaterSystem::WaterResources>());
     std::vector<Wave> waves(water.Waves().begin(), water.Waves().end());
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
     return waves;
 }
 
@@ -206,7 +205,7 @@ void BM_WaveJobPool(benchmark::State& state) {
     using WaterSystem::GerstnerWavesJobs;
     const int waves = static_cast<int>(state.range(0));
     const auto w = IslandWaves(waves);
-    GerstnerWavesJobs::ResetForTests();
+    Skerrow::Runtime rt; // owns a fresh sampler
     GerstnerWavesJobs::Init(w);
     auto pts = CoursePoints();
     pts.resize(GerstnerWavesJobs::kCapacity - 1);
@@ -227,7 +226,6 @@ void BM_WaveJobPool(benchmark::State& state) {
     state.counters["ns_per_pw"] = wall / n / (static_cast<double>(pts.size()) * waves);
     state.counters["schedule_us"] = main / n / 1000;
     state.counters["threads"] = Skerrow::Jobs::MaxConcurrency();
-    GerstnerWavesJobs::ResetForTests();
 }
 
 // The hand-off as a frame sees it: schedule after the updates, let the frame's other work run
@@ -235,7 +233,7 @@ void BM_WaveJobPool(benchmark::State& state) {
 void BM_WaveJobHandoff(benchmark::State& state) {
     using WaterSystem::GerstnerWavesJobs;
     const auto w = IslandWaves(10);
-    GerstnerWavesJobs::ResetForTests();
+    Skerrow::Runtime rt; // owns a fresh sampler
     GerstnerWavesJobs::Init(w);
     auto pts = CoursePoints();
     pts.resize(GerstnerWavesJobs::kCapacity - 1);
@@ -257,7 +255,6 @@ void BM_WaveJobHandoff(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["schedule_us"] = schedule / n;
     state.counters["complete_and_copy_us"] = complete / n;
-    GerstnerWavesJobs::ResetForTests();
 }
 
 // For comparison with the hand-off: what waking an idle pool for an empty job costs the caller.
@@ -289,7 +286,7 @@ void BM_WaveJobInlineCrossover(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     const bool pool = state.range(1) != 0;
     const auto w = IslandWaves(10);
-    GerstnerWavesJobs::ResetForTests();
+    Skerrow::Runtime rt; // owns a fresh sampler
     GerstnerWavesJobs::Init(w);
     auto pts = CoursePoints();
     pts.resize(static_cast<size_t>(points));
@@ -313,7 +310,6 @@ void BM_WaveJobInlineCrossover(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["wall_us"] = wall / n;
     state.counters["cpu_us"] = cpu / n;
-    GerstnerWavesJobs::ResetForTests();
 }
 
 } // namespace

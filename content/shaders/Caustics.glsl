@@ -39,9 +39,12 @@ void main() {
     float t = _Time.y;
     vec2 p = ls.xy * _Size;
     float c1 = texture(_CausticMap, p + vec2(t * 0.021, t * 0.013)).r;
-    float c2 = texture(_CausticMap, p * 1.31 + vec2(-t * 0.017, t * 0.024)).r;
+    // The second layer also sways a little, so the pattern ripples instead of sliding.
+    float c2 = texture(_CausticMap, p * 1.31 + vec2(-t * 0.017, t * 0.024) + 0.02 * sin(vec2(t * 0.7, t * 0.9))).r;
     float c = min(c1, c2);
     vec3 caustic = vec3(0.55) + vec3(1.0, 1.08, 1.04) * c * 2.6; // about 0.95 on average: lines, darker cells
+    // Strongest a couple of metres down, gone well before the visibility depth.
+    mask *= 1.0 - smoothstep(2.0, _MaxDepth * 0.5, below);
 #ifdef _DEBUG
     o_Color = vec4(vec3(c) * mask, 1.0);
 #else

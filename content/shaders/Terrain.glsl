@@ -34,9 +34,16 @@ void main() {
     vec3 grass = mix(vec3(0.30, 0.52, 0.18), vec3(0.45, 0.60, 0.22), noise);
     vec3 rock = mix(vec3(0.46, 0.43, 0.38), vec3(0.58, 0.55, 0.50), noise);
     vec3 bed = mix(vec3(0.80, 0.74, 0.56), vec3(0.62, 0.60, 0.48), smoothstep(-2.0, -20.0, h));
-    float edge = _SandHeight + (noise - 0.5) * 0.8;
+    // Grass begins at a height that wanders with large and small noise and climbs on slopes, over
+    // a wide blend: the coarse mesh's linear heights would otherwise draw its triangles' edges.
+    float broad = ValueNoise(p * 0.045);
+    float slope = 1.0 - n.y;
+    float edge = _SandHeight + (broad - 0.5) * 2.2 + (noise - 0.5) * 0.9 + slope * 3.0;
     vec3 albedo = h < -0.2 ? bed : mix(wetSand, sand, smoothstep(-0.2, 0.4, h));
-    albedo = mix(albedo, grass, smoothstep(edge - 0.3, edge + 0.3, h));
+    // Dune ripples on the dry sand.
+    albedo *= 1.0 - 0.06 * smoothstep(0.4, 1.0, h) * sin(dot(p, vec2(0.9, 0.5)) + broad * 6.0);
+    float grassShare = smoothstep(edge - 0.9, edge + 0.9, h + (ValueNoise(p * 3.1) - 0.5) * 0.5);
+    albedo = mix(albedo, grass, grassShare);
     float steep = 1.0 - smoothstep(0.62, 0.8, n.y);
     albedo = mix(albedo, rock, steep * step(0.3, h));
     if (!all(greaterThan(v_Color.rgb, vec3(0.99)))) albedo = mix(v_Color.rgb, rock, steep * step(0.3, h) * 0.5);

@@ -164,7 +164,8 @@ void main() {
     vec3 l = _MainLightDirection.xyz;
     vec3 sun = Linear(_MainLightColor.rgb);
     float shadow = MainLightShadow(v_World, vec3(0.0, 1.0, 0.0));
-    vec3 lightIn = AmbientLight(vec3(0.0, 1.0, 0.0)) + sun * max(l.y, 0.0) * shadow;
+    // Light scattered inside the water comes from around the shadowed spot too: half its depth.
+    vec3 lightIn = AmbientLight(vec3(0.0, 1.0, 0.0)) + sun * max(l.y, 0.0) * mix(1.0, shadow, 0.5);
     vec3 body = Linear(scatter) * lightIn * 0.9;
 
     vec3 r = reflect(-v, n);
@@ -176,7 +177,11 @@ void main() {
 #else
     vec3 refl = SkyGradient(r);
 #endif
-    vec3 highlight = sun * pow(max(dot(r, l), 0.0), 600.0) * 6.0 * shadow;
+    // Sun glitter: a lobe that widens with distance, where one pixel covers many wave facets, and
+    // keeps its energy as it widens, so it stays sparkle near by and a soft path far off.
+    float lobe = mix(1400.0, 90.0, smoothstep(4.0, 260.0, dist));
+    float spec = pow(max(dot(r, l), 0.0), lobe) * lobe * 0.0028;
+    vec3 highlight = sun * min(spec, 2.2) * shadow;
 
     // Foam: at the shore, on the crests and wherever the effects map asks for it.
     float shore = 1.0 - smoothstep(0.0, 1.6, bedDepth);

@@ -8,6 +8,7 @@
 #include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/scene/Assets.h"
+#include "platform/scene/SceneServices.h"
 
 namespace Skerrow {
 
@@ -15,10 +16,17 @@ namespace {
 void SetMainCamera(Camera* c, InstanceId& id) {
     AppSettings::MainCamera = c;
     id = c ? c->GetInstanceID() : 0;
+    SceneServices::SetMainCamera(c);
+}
+
+// Single loads of the game go behind the loading screen while the settings object exists.
+void StopLoadingBehindScreen(const AppSettings* settings) {
+    if (AppSettings::Instance == settings) SceneServices::SetSingleLoader({});
 }
 } // namespace
 
 AppSettings::~AppSettings() {
+    StopLoadingBehindScreen(this);
     if (Instance == this) Instance = nullptr;
 }
 
@@ -43,11 +51,15 @@ void AppSettings::OnDisable() {
 void AppSettings::OnDestroy() {
     if (sceneManager_) sceneManager_->sceneLoaded.Remove(sceneLoadedToken_);
     sceneManager_ = nullptr;
+    StopLoadingBehindScreen(this);
     if (Instance == this) Instance = nullptr;
 }
 
 void AppSettings::Initialize() {
     Instance = this;
+    SceneServices::SetSingleLoader([](int buildIndex) {
+        if (Instance) Instance->StartRoutine(Instance->LoadSceneRoutine(buildIndex));
+    });
     gameObject().runtime().SetTargetFrameRate(kTargetFrameRate);
     SetMainCamera(Camera::main(), mainCameraId_);
     // The quality-volume manager: made once, from its template, unless an instance is already up.
@@ -120,43 +132,11 @@ void AppSettings::CleanupLoadingScreen() {
 }
 
 bool AppSettings::LoadScene(const std::string& scenePath, LoadSceneMode mode) {
-    Runtime* rt = Runtime::Current();
-    SceneManager& sm = rt->System<SceneManager>();
-    // A path ("Scenes/level_Island.scene") names its scene by the file's base name.
-    std::string name = scenePath;
-    if (auto slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
-    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name = name.substr(0, dot);
-    const int index = sm.GetBuildIndexByName(name);
-    if (index < 0) {
-        Log::Error("cannot load scene '" + scenePath + "': it is not in the build list");
-        return false;
-    }
-    return LoadScene(index, mode);
+    return SceneServices::LoadScene(scenePath, mode);
 }
 
 bool AppSettings::LoadScene(int buildIndex, LoadSceneMode mode) {
-    if (mode != LoadSceneMode::Single && mode != LoadSceneMode::Additive)
-        throw std::out_of_range("mode: " + std::to_string(static_cast<int>(mode)) +
-                                " is not a scene load mode");
-    Runtime* rt = Runtime::Current();
-    SceneManager& sm = rt->System<SceneManager>();
-    if (buildIndex < 0 || buildIndex >= sm.sceneCountInBuildSettings()) {
-        Log::Error("cannot load scene with build index " + std::to_string(buildIndex) +
-                   ": the build list has " + std::to_string(sm.sceneCountInBuildSettings()) + " scenes");
-        return false;
-    }
-    // (Background loading priority: our loads are synchronous at the end of the frame.)
-    if (mode == LoadSceneMode::Additive) {
-        sm.LoadSceneAsync(buildIndex, LoadSceneMode::Additive);
-        return true;
-    }
-    if (!Instance) {
-        // Nothing to show a loading screen with (a tool or test without the manager).
-        sm.LoadSceneAsync(buildIndex, LoadSceneMode::Single);
-        return true;
-    }
-    Instance->StartRoutine(Instance->LoadSceneRoutine(buildIndex));
-    return true;
+    return SceneServices::LoadScene(buildIndex, mode);
 }
 
 Routine AppSettings::LoadSceneRoutine(int scene) {

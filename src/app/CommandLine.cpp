@@ -3,6 +3,8 @@
 #include <charconv>
 #include <functional>
 
+#include "platform/core/Clock.h"
+
 namespace Skerrow::App {
 namespace {
 
@@ -14,15 +16,7 @@ bool ParseInt(const std::string& s, int& out) {
 }
 
 bool ValidClock(const std::string& s) {
-    // YYYY-MM-DDTHH:MM:SS
-    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':')
-        return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-        if (s[i] < '0' || s[i] > '9') return false;
-    const int month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
-    const int hour = std::stoi(s.substr(11, 2)), minute = std::stoi(s.substr(14, 2)),
-              sec = std::stoi(s.substr(17, 2));
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 && sec < 60;
+    return Skerrow::Clock::ParseLocalDateTime(s).has_value();
 }
 
 struct Opt {
@@ -77,12 +71,12 @@ const std::vector<Opt>& Table() {
         {"--results-json", "FILE", "write the results table as JSON",
          [](Options& o, const std::string& v) {
              o.resultsJson = v;
-             return std::string();
+             return v.empty() ? "--results-json needs a file name" : std::string();
          }},
         {"--screenshot", "FILE.png", "render frames offscreen and write the last one as a PNG",
          [](Options& o, const std::string& v) {
              o.screenshot = v;
-             return std::string();
+             return v.empty() ? "--screenshot needs a file name" : std::string();
          }},
         {"--size", "WxH", "size of the screenshot or window",
          [](Options& o, const std::string& v) {
@@ -94,12 +88,12 @@ const std::vector<Opt>& Table() {
              o.sizeSet = true;
              return std::string();
          }},
-        {"--camera", "race|drone|static|spectator", "camera of the screenshot",
+        {"--camera", "race|drone|static|spectator|intro", "camera of the screenshot",
          [](Options& o, const std::string& v) {
              o.camera = v;
-             return v == "race" || v == "drone" || v == "static" || v == "spectator"
+             return v == "race" || v == "drone" || v == "static" || v == "spectator" || v == "intro"
                         ? std::string()
-                        : "--camera needs race, drone, static or spectator";
+                        : "--camera needs race, drone, static, spectator or intro";
          }},
         {"--scene", "race|menu", "scene of the screenshot",
          [](Options& o, const std::string& v) {
@@ -109,7 +103,7 @@ const std::vector<Opt>& Table() {
         {"--course-length", "FILE", "print the length of a course file",
          [](Options& o, const std::string& v) {
              o.courseLength = v;
-             return std::string();
+             return v.empty() ? "--course-length needs a file name" : std::string();
          }},
         {"--threads", "N", "threads that may run jobs (1 to 256; headless: 1 unless given, window: all)",
          [](Options& o, const std::string& v) {

@@ -4,15 +4,18 @@
 #include "app/MenuScene.h"
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
+#include "cameras/LevelCameras.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Managers.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Ui.h"
+#include "platform/vcam/CameraBrain.h"
 #include "race/Boat.h"
 #include "race/CheckpointMarker.h"
 #include "race/ConstantData.h"
@@ -43,6 +46,7 @@ void AddMainCamera(Runtime& rt, Transform* parent, const Vec3& position) {
     c.farClipPlane = 2000;
     // Boat cameras show only once the race session adds their layer.
     c.cullingMask &= ~Layers::GetMask({"Player1", "Player2", "Player3", "Player4"});
+    cam.AddComponent<CameraBrain>();
     cam.SetActive(true);
 }
 
@@ -80,6 +84,11 @@ void BuildIsland(Runtime& rt) {
                                          WaterSystem::Data::WaterSettingsData::Load(kIslandWaterSettings));
     sea.SetActive(true);
     IslandLevel::Build(rt, rt.activeScene(), scenery);
+    // Last, so the targets they name exist. Without a display the fly-through would only delay
+    // the start.
+    Cameras::BuildOptions cams;
+    cams.intro = cams.label = GraphicsDevice::Current() != nullptr;
+    Cameras::BuildLevelCameras(rt, rt.activeScene(), kIslandCameras, cams);
 }
 
 void BuildBoxHull(GameObject& root) {

@@ -13,6 +13,7 @@ inline constexpr const char* kBoxHull = "Boats/FloatingBox";
 inline constexpr const char* kCheckpointMarker = "Checkpoint";
 /// The course file of the Island level, under content/.
 inline constexpr const char* kIslandCourse = "courses/Island.json";
+inline constexpr const char* kIslandCameras = "cameras/Island.json";
 /// The Island's sea: its surface data and water settings, under content/.
 inline constexpr const char* kIslandSurface = "water/IslandSurfaceData.json";
 inline constexpr const char* kIslandWaterSettings = "water/IslandWaterSettings.json";

@@ -1,8 +1,8 @@
 #include "app/ResultsReport.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "platform/core/FileWrite.h"
 #include "platform/core/JsonBuilder.h"
 
 namespace Skerrow::App {
@@ -53,18 +53,7 @@ std::string ResultsToJson(const RaceResults& r) {
 }
 
 bool WriteResultsJson(const RaceResults& r, const std::string& file, std::string* error) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        if (error) *error = "cannot open '" + file + "' for writing";
-        return false;
-    }
-    out << ResultsToJson(r);
-    out.flush();
-    if (!out) {
-        if (error) *error = "cannot write '" + file + "'";
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(file, ResultsToJson(r), error);
 }
 
 } // namespace Skerrow::App

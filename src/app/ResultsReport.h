@@ -13,7 +13,8 @@ std::string FormatResultsTable(const RaceResults& results);
 /// "finished", "splitTimes", "bestLap", "time"}]}
 std::string ResultsToJson(const RaceResults& results);
 
-/// Writes ResultsToJson to `file`; false with `error` set when it could not.
+/// Writes ResultsToJson to `file` whole (never a half-written file); false with `error` set when
+/// it could not, leaving the old file as it was.
 bool WriteResultsJson(const RaceResults& results, const std::string& file, std::string* error);
 
 } // namespace Skerrow::App

@@ -8,6 +8,7 @@
 #include "app/HeadlessRace.h"
 #include "app/MenuScreenshot.h"
 #include "boats/HullShape.h"
+#include "cameras/CameraManager.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -15,6 +16,7 @@
 #include "platform/render/Render.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Resources.h"
+#include "platform/vcam/ClearShot.h"
 #include "race/Boat.h"
 #include "race/ConstantData.h"
 #include "scenery/IslandLevel.h"
@@ -79,45 +81,21 @@ void DressBoats(Runtime& rt) {
     }
 }
 
-// A fixed camera until the race cameras exist: behind the first boat ("race"), or above the
-// start looking across the island (the others).
-void PlaceCamera(Runtime& rt, const std::string& mode) {
-    Camera* cam = Camera::main();
-    if (!cam) {
-        GameObject& go = rt.CreateObject("Screenshot Camera");
-        go.SetTag("MainCamera");
-        cam = &go.AddComponent<Camera>();
-    }
-    cam->fieldOfView = 55;
-    cam->nearClipPlane = 0.3f;
-    cam->farClipPlane = 1500;
-    const auto boats = rt.FindObjectsOfType<Boat>();
-    Vec3 centre{0, 0, 0}, forward{0, 0, 1};
-    if (!boats.empty()) {
-        for (Boat* b : boats)
-            centre += b->transform().position();
-        centre = centre / static_cast<float>(boats.size());
-        forward = boats.front()->transform().forward();
-        forward.y = 0;
-        forward = forward.SqrLength() > 1e-6f ? forward.Normalized() : Vec3::Forward();
-    }
-    // The island sits at the world origin.
-    auto flatDir = [](Vec3 v, const Vec3& fallback) {
-        v.y = 0;
-        return v.SqrLength() > 1e-6f ? v.Normalized() : fallback;
-    };
-    if (mode == "race" && !boats.empty()) {
-        // Over the first boat's shoulder, turned partly towards the island so it shows too.
-        const Vec3 target = boats.front()->transform().position();
-        const Vec3 dir = flatDir(forward * 0.5f + flatDir(Vec3::Zero() - target, forward), forward);
-        cam->transform().SetPosition(target - dir * 12.0f + Vec3(0, 4.0f, 0));
-        cam->transform().LookAt(target + dir * 22.0f);
-    } else {
-        // From behind the grid towards the island.
-        const Vec3 toIsland = flatDir(Vec3::Zero() - centre, Vec3::Forward());
-        cam->transform().SetPosition(centre - toIsland * 45.0f + Vec3(0, 16, 0));
-        cam->transform().LookAt(centre + toIsland * 60.0f);
-    }
+// The level's camera mode for the picture. Asked for again until it holds: the spectator race
+// under the picture puts its replay shots above every mode once its boats are on the grid.
+void ChooseCamera(Runtime& rt, const std::string& mode) {
+    CameraManager* m = rt.FindObjectOfType<CameraManager>();
+    if (!m || mode == "intro" || mode == "spectator") return;
+    using Modes = CameraManager::CameraModes;
+    const Modes wanted = mode == "drone" ? Modes::Drone : mode == "static" ? Modes::Static : Modes::Race;
+    const bool overruled = m->_replayShots && m->_replayShots->priority > CameraManager::kModeLive;
+    if (m->_camModes == wanted && !overruled) return;
+    if (wanted == Modes::Drone)
+        m->DroneCam();
+    else if (wanted == Modes::Static)
+        m->StaticCams();
+    else
+        m->RaceCam();
 }
 
 } // namespace
@@ -142,7 +120,7 @@ void IslandView::BeforeFrame(Runtime& rt, const std::string& camera) {
     }
     if (!dressed_) return;
     DressBoats(rt);
-    PlaceCamera(rt, camera);
+    ChooseCamera(rt, camera);
 }
 
 int RunScreenshot(const Options& o) {

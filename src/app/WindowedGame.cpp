@@ -12,6 +12,7 @@
 #include "app/GameSettings.h"
 #include "app/ResultsReport.h"
 #include "app/Screenshot.h"
+#include "boats/InputControls.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
@@ -44,8 +45,8 @@ void ClearRaceState() {
 }
 
 /// Runs the races of the windowed game from the persistent scene: starts one whenever the menu is
-/// up, dresses the level for drawing, keeps the camera on the player's boat and the listener on
-/// the camera, and prints the results once the race is over and the menu is back.
+/// up when told to skip the menu, dresses the level for drawing, keeps the listener on the camera (the
+/// level's cameras move it), and prints the results once the race is over and the menu is back.
 class WindowedSession : public Component {
 public:
     WindowedSession(const WindowedGameConfig& config, Prefs& prefs) : config_(config), prefs_(prefs) {}
@@ -90,7 +91,6 @@ public:
         Camera& main = *AppSettings::MainCamera;
         if (!main.gameObject().GetComponent<Audio::AudioListener>())
             main.gameObject().AddComponent<Audio::AudioListener>();
-        FollowPlayer(main, gameObject().runtime().deltaTime());
     }
 
 private:
@@ -135,48 +135,6 @@ private:
         dressedScene_ = rt.activeScene().handle();
     }
 
-    // The player's boat from behind: from the hull's follow-camera placement when it has one
-    // (its offset, tilt and field of view), else from a chase position behind and above it. The
-    // placement turns with the boat's heading only, trailing it a little: the hull's pitching and
-    // leaning would roll the horizon and dip the camera into the sea.
-    void FollowPlayer(Camera& main, float dt) {
-        const auto& race = RaceManager::RaceData;
-        GameObject* target = nullptr;
-        Skerrow::Boat* boat = nullptr;
-        if (race && !race->boats.empty() && race->boats[0].human) {
-            target = race->boats[0].BoatObject;
-            boat = race->boats[0].Boat;
-        }
-        if (!target || !boat) {
-            followed_ = nullptr;
-            return;
-        }
-        const bool snap = followed_ != target;
-        followed_ = target;
-        const Transform& hull = target->transform();
-        Vec3 offset{0, 3.4f, -10.0f};
-        Quat tilt = Quat::LookRotation(Vec3(0, 1.0f, 12.0f) - offset, Vec3::Up());
-        if (boat->cam && boat->cam != &main) {
-            // A placement for the main camera, not a second picture drawn over it.
-            if (boat->cam->enabled()) boat->cam->SetEnabled(false);
-            const Transform& view = boat->cam->transform();
-            offset = hull.InverseTransformPoint(view.position());
-            tilt = hull.rotation().Inverse() * view.rotation();
-            main.fieldOfView = boat->cam->fieldOfView;
-        }
-        Vec3 forward = hull.forward();
-        forward.y = 0;
-        forward = forward.SqrLength() > 1e-6f ? forward.Normalized() : heading_;
-        if (snap) heading_ = forward;
-        heading_ = Vec3::Lerp(heading_, forward, 1.0f - std::exp(-4.0f * dt));
-        heading_ = heading_.SqrLength() > 1e-6f ? heading_.Normalized() : forward;
-        const Quat yaw = Quat::LookRotation(heading_, Vec3::Up());
-        const Vec3 wanted = hull.position() + yaw * offset;
-        Transform& t = main.transform();
-        t.SetPositionAndRotation(
-            snap ? wanted : Vec3::Lerp(t.position(), wanted, 1.0f - std::exp(-8.0f * dt)), yaw * tilt);
-    }
-
     const WindowedGameConfig& config_;
     Prefs& prefs_;
     int seed_ = 0;
@@ -186,8 +144,6 @@ private:
     std::optional<RaceResults> results_;
     int dressedScene_ = -1;
     const RaceManager::Race* racing_ = nullptr;
-    GameObject* followed_ = nullptr;
-    Vec3 heading_ = Vec3::Forward();
 };
 
 } // namespace
@@ -285,6 +241,14 @@ int RunWindowedGame(const WindowedGameConfig& config) {
 }
 
 int RunWindowedGame(const Options& o) {
+    // A broken action asset stops the game with its message rather than leave a boat that cannot
+    // be driven.
+    try {
+        InputControls controls;
+    } catch (const InputAssetError& e) {
+        std::fprintf(stderr, "skerrow: %s\n", e.what());
+        return 1;
+    }
     WindowedGameConfig c;
     c.width = o.width;
     c.height = o.height;

@@ -16,4 +16,8 @@ public:
     void OnEnable() override;
 };
 
+/// Tells the race how to make the player's (HumanController) and the computer's (AiController)
+/// controllers. Registering hull templates does it too; safe to call again.
+void RegisterBoatControllers();
+
 } // namespace Skerrow

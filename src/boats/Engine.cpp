@@ -47,8 +47,9 @@ void Engine::FixedUpdate() {
 }
 
 void Engine::Accelerate(float modifier) {
-    if (_yHeight <= kDryLimit || !RB) return;
     const float t = Math::Clamp(modifier, 0.0f, 1.0f);
+    _throttle = t;
+    if (_yHeight <= kDryLimit || !RB) return;
     Vec3 d = RB->transform().forward();
     d.y = 0;
     d = d.Normalized(); // zero when the bow points straight up or down

@@ -13,12 +13,13 @@
 #include "platform/core/Object.h"
 #include "platform/jobs/NativeArray.h"
 #include "platform/math/Math.h"
+#include "race/RaceViews.h"
 
 namespace Skerrow {
 
 class Rigidbody;
 
-class Engine : public Component {
+class Engine : public Component, public BoatMotor {
 public:
     Rigidbody* RB = nullptr;                   // the boat's body; the boat fills it in when it is created
     float VelocityMag = 0;                     // squared speed of RB, m²/s², refreshed each physics step
@@ -35,10 +36,16 @@ public:
 
     /// Water height at the propeller minus the propeller's height, metres (positive: under water).
     float yHeight() const { return _yHeight; }
+    /// The throttle last asked for, 0..1 (what the propeller's turning shows).
+    float throttle() const { return _throttle; }
     /// The motor's displayed steering angle about its vertical axis, degrees.
     float currentAngle() const { return _currentAngle; }
     /// The propeller's world position as sampled in the last physics step.
     Vec3 propellerPoint() const { return _point.IsCreated() && _point.Length() ? _point[0] : Vec3{}; }
+
+    Rigidbody* motorBody() const override { return RB; }
+    void SetMotorBody(Rigidbody* body) override { RB = body; }
+    float squaredSpeed() const override { return VelocityMag; }
 
     void Awake() override;
     void OnEnable() override;
@@ -51,6 +58,7 @@ private:
     std::array<Vec3, 1> _normals{}; // sampled surface normal
     int _guid = 0;                  // this component's key in the wave sampler
     float _yHeight = 0;
+    float _throttle = 0;
     float _turnVel = 0;      // rate state of the steering-angle smoothing, degrees per second
     float _currentAngle = 0; // degrees
 };

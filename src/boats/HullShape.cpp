@@ -79,7 +79,8 @@ Station StationAt(const HullShape& h, float u) { // u: 0 at the transom, 1 at th
     const float t = u > bowStart ? (u - bowStart) / h.stemRake : 0.0f; // 0..1 along the bow
     // A little narrower at the transom, widest just forward of amidships, then the bow's curve.
     float hw = 0.5f * h.beam * (0.9f + 0.1f * std::sin(Math::PI * 0.5f * std::min(u / 0.55f, 1.0f)));
-    hw *= std::sqrt(std::max(0.0f, 1.0f - t * t));
+    // A fine entry: the sides close to a point, not to a round nose.
+    hw *= std::pow(std::max(0.0f, std::cos(t * Math::PI * 0.5f)), 0.8f);
     s.halfWidth = std::max(hw, 0.005f);
     s.sheer = h.bowRise * t * t;
     s.keel = -h.depth * (1.0f - 0.8f * std::pow(t, 1.5f));
@@ -103,76 +104,328 @@ std::vector<HullShape::Box> HullShape::ColliderBoxes() const {
     };
 }
 
+namespace {
+
+/// Smooth surfaces: a grid of points whose vertices are shared, normals averaged over the
+/// grid's faces, each face wound to face `outward` (hard edges come from separate grids).
+void Surface(Builder& b, const std::vector<std::vector<Vec3>>& grid, const std::vector<ColorRGBA>& bandColour,
+             const Vec3& outward, bool outwardFromAxis = false) {
+    const size_t ni = grid.size(), nj = grid.front().size();
+    const auto base = static_cast<uint32_t>(b.v.size());
+    std::vector<Vec3> normals(ni * nj, Vec3::Zero());
+    auto at = [&](size_t i, size_t j) { return base + static_cast<uint32_t>(i * nj + j); };
+    std::vector<uint32_t> tris;
+    for (size_t i = 0; i + 1 < ni; ++i)
+        for (size_t j = 0; j + 1 < nj; ++j) {
+            const Vec3 &p00 = grid[i][j], &p10 = grid[i + 1][j], &p11 = grid[i + 1][j + 1],
+                       &p01 = grid[i][j + 1];
+            Vec3 nrm = Vec3::Cross(p10 - p00, p11 - p00) + Vec3::Cross(p11 - p00, p01 - p00);
+            Vec3 hint = outward;
+            if (outwardFromAxis) hint = Vec3(p00.x + p11.x, 0, 0) + outward;
+            const bool flip = Vec3::Dot(nrm, hint) < 0;
+            if (flip) nrm = -nrm;
+            for (size_t k : {i * nj + j, (i + 1) * nj + j, (i + 1) * nj + j + 1, i * nj + j + 1})
+                normals[k] += nrm;
+            const uint32_t a = at(i, j), c = at(i + 1, j + 1);
+            const uint32_t bb = flip ? at(i, j + 1) : at(i + 1, j), d = flip ? at(i + 1, j) : at(i, j + 1);
+            tris.insert(tris.end(), {a, bb, c, a, c, d});
+        }
+    for (size_t i = 0; i < ni; ++i)
+        for (size_t j = 0; j < nj; ++j) {
+            b.v.push_back(grid[i][j]);
+            const Vec3 n = normals[i * nj + j];
+            b.n.push_back(n.SqrLength() > 0 ? n.Normalized() : outward.Normalized());
+            b.c.push_back(bandColour[std::min(j, bandColour.size() - 1)]);
+        }
+    b.idx.insert(b.idx.end(), tris.begin(), tris.end());
+}
+
+/// A solid of revolution about the axis through `centre` along `axis` (profile: radius, distance
+/// along the axis), squashed to `scaleX` across; smooth.
+void Lathe(Builder& b, const Vec3& centre, const Vec3& axis, const std::vector<Vec2>& profile, int segments,
+           const ColorRGBA& col, float scaleX = 1.0f) {
+    const Vec3 a = axis.Normalized();
+    const Vec3 u0 = std::fabs(a.y) < 0.9f ? Vec3::Cross(a, Vec3::Up()).Normalized() : Vec3::Right();
+    const Vec3 w0 = Vec3::Cross(u0, a).Normalized();
+    std::vector<std::vector<Vec3>> grid;
+    for (int s = 0; s <= segments; ++s) {
+        const float ang = 2 * Math::PI * static_cast<float>(s) / static_cast<float>(segments);
+        const Vec3 dir = u0 * (std::cos(ang) * scaleX) + w0 * std::sin(ang);
+        std::vector<Vec3> row;
+        for (const Vec2& p : profile)
+            row.push_back(centre + a * p.y + dir * p.x);
+        grid.push_back(row);
+    }
+    // Outward: away from the axis (per face, from its centre).
+    const size_t ni = grid.size(), nj = profile.size();
+    const auto base = static_cast<uint32_t>(b.v.size());
+    std::vector<Vec3> normals(ni * nj, Vec3::Zero());
+    for (size_t i = 0; i + 1 < ni; ++i)
+        for (size_t j = 0; j + 1 < nj; ++j) {
+            const Vec3 &p00 = grid[i][j], &p10 = grid[i + 1][j], &p11 = grid[i + 1][j + 1],
+                       &p01 = grid[i][j + 1];
+            Vec3 nrm = Vec3::Cross(p10 - p00, p11 - p00) + Vec3::Cross(p11 - p00, p01 - p00);
+            const Vec3 mid = (p00 + p11) * 0.5f - centre;
+            const Vec3 radial = mid - a * Vec3::Dot(mid, a);
+            const bool flip = Vec3::Dot(nrm, radial) < 0;
+            if (flip) nrm = -nrm;
+            for (size_t k : {i * nj + j, (i + 1) * nj + j, (i + 1) * nj + j + 1, i * nj + j + 1})
+                normals[k] += nrm;
+            const uint32_t q00 = base + static_cast<uint32_t>(i * nj + j),
+                           q11 = q00 + static_cast<uint32_t>(nj) + 1;
+            const uint32_t q10 = q00 + static_cast<uint32_t>(nj), q01 = q00 + 1;
+            if (flip)
+                b.idx.insert(b.idx.end(), {q00, q01, q11, q00, q11, q10});
+            else
+                b.idx.insert(b.idx.end(), {q00, q10, q11, q00, q11, q01});
+        }
+    for (size_t i = 0; i < ni; ++i)
+        for (size_t j = 0; j < nj; ++j) {
+            b.v.push_back(grid[i][j]);
+            const Vec3 n = normals[i * nj + j];
+            b.n.push_back(n.SqrLength() > 0 ? n.Normalized() : a);
+            b.c.push_back(col);
+        }
+}
+
+/// A round bar from p to q.
+void Bar(Builder& b, const Vec3& p, const Vec3& q, float radius, const ColorRGBA& col, int segments = 6) {
+    const float len = (q - p).Length();
+    Lathe(b, p, q - p, {{0, 0}, {radius, 0}, {radius, len}, {0, len}}, segments, col);
+}
+
+/// A ring (the steering wheel's rim) of `radius` about `axis` at `centre`.
+void Ring(Builder& b, const Vec3& centre, const Vec3& axis, float radius, float tube, const ColorRGBA& col) {
+    const Vec3 a = axis.Normalized();
+    const Vec3 u = std::fabs(a.y) < 0.9f ? Vec3::Cross(a, Vec3::Up()).Normalized() : Vec3::Right();
+    const Vec3 w = Vec3::Cross(u, a).Normalized();
+    constexpr int kSeg = 14;
+    for (int s = 0; s < kSeg; ++s) {
+        auto pt = [&](int k) {
+            const float ang = 2 * Math::PI * static_cast<float>(k) / kSeg;
+            return centre + (u * std::cos(ang) + w * std::sin(ang)) * radius;
+        };
+        Bar(b, pt(s), pt(s + 1), tube, col, 4);
+    }
+}
+
+} // namespace
+
 std::shared_ptr<Mesh> HullShape::BuildMesh() const {
     Builder b;
-    constexpr int kStations = 16;
+    constexpr int kStations = 24;
     std::vector<Station> st;
     for (int i = 0; i <= kStations; ++i)
         st.push_back(StationAt(*this, static_cast<float>(i) / kStations));
+    const float bowStart = 1.0f - stemRake;
 
-    for (int i = 0; i < kStations; ++i) {
-        const Station &s0 = st[i], &s1 = st[i + 1];
-        for (float side : {-1.0f, 1.0f}) {
-            auto P = [side](const Station& s, float hw, float y) { return Vec3(side * hw, y, s.z); };
-            const Vec3 out{side, 0, 0};
-            // Topsides: a trim stripe under the deck edge, the primary colour down to the chine.
-            auto stripe = [](const Station& s) { return s.sheer + 0.22f * (s.chine - s.sheer); };
-            auto stripeHw = [](const Station& s) {
-                return s.halfWidth + 0.22f * (s.chineHalfWidth - s.halfWidth);
-            };
-            b.Quad(P(s0, s0.halfWidth, s0.sheer), P(s1, s1.halfWidth, s1.sheer),
-                   P(s1, stripeHw(s1), stripe(s1)), P(s0, stripeHw(s0), stripe(s0)), kTrim, out);
-            b.Quad(P(s0, stripeHw(s0), stripe(s0)), P(s1, stripeHw(s1), stripe(s1)),
-                   P(s1, s1.chineHalfWidth, s1.chine), P(s0, s0.chineHalfWidth, s0.chine), kPrimary, out);
-            // The V bottom, chine to keel.
-            b.Quad(P(s0, s0.chineHalfWidth, s0.chine), P(s1, s1.chineHalfWidth, s1.chine), P(s1, 0, s1.keel),
-                   P(s0, 0, s0.keel), kTrim, Vec3(side, -1, 0));
+    // The sections: keel, a strake halfway out the bottom, the chine, a knuckle in the topsides
+    // (which flare out towards the bow), the sheer.
+    for (float side : {-1.0f, 1.0f}) {
+        std::vector<std::vector<Vec3>> bottom, topsides;
+        for (int i = 0; i <= kStations; ++i) {
+            const Station& s = st[static_cast<size_t>(i)];
+            const float u = static_cast<float>(i) / kStations;
+            const float bow = u > bowStart ? (u - bowStart) / stemRake : 0.0f;
+            const float chineHw = s.chineHalfWidth * (1.0f - 0.25f * bow);
+            const Vec3 keel{0, s.keel, s.z}, chine{side * chineHw, s.chine, s.z};
+            // A slightly convex V: the strake point sits a little below the straight line.
+            const Vec3 strake = Vec3::Lerp(keel, chine, 0.5f) + Vec3(0, -0.025f * (1 - bow), 0);
+            bottom.push_back({keel, strake, chine});
+            const float flare =
+                0.06f * bow * (1 - bow) * 4; // most flare between the bow's start and its point
+            const Vec3 sheer{side * (s.halfWidth + flare * 0.3f), s.sheer, s.z};
+            const Vec3 knuckle = Vec3::Lerp(chine, sheer, 0.45f) + Vec3(side * 0.03f, 0, 0);
+            const Vec3 stripe = Vec3::Lerp(knuckle, sheer, 0.6f);
+            topsides.push_back({chine, knuckle, stripe, sheer});
         }
-        // Deck.
-        b.Quad({-s0.halfWidth, s0.sheer, s0.z}, {s0.halfWidth, s0.sheer, s0.z},
-               {s1.halfWidth, s1.sheer, s1.z}, {-s1.halfWidth, s1.sheer, s1.z}, kDeck, Vec3(0, 1, 0));
+        Surface(b, bottom, {kTrim, kTrim, kTrim}, Vec3(side, -1, 0));
+        Surface(b, topsides, {kPrimary, kPrimary, kTrim, kTrim}, Vec3(side, 0.1f, 0));
     }
-    // Transom: the stern's section, filled.
+
+    // Transom: the stern section, filled, with a dark stripe of rubbing strake above.
     const Station& t = st.front();
     const Vec3 back{0, 0, -1};
     for (float side : {-1.0f, 1.0f}) {
-        b.Quad({0, t.sheer, t.z}, {side * t.halfWidth, t.sheer, t.z}, {side * t.chineHalfWidth, t.chine, t.z},
-               {0, t.keel, t.z}, kPrimary, back);
+        const float half = t.chineHalfWidth;
+        const Vec3 knuckle =
+            Vec3::Lerp(Vec3(side * half, t.chine, t.z), Vec3(side * t.halfWidth, t.sheer, t.z), 0.45f) +
+            Vec3(side * 0.03f, 0, 0);
+        b.Quad({0, t.sheer, t.z}, {side * t.halfWidth, t.sheer, t.z}, knuckle, {0, t.chine, t.z}, kPrimary,
+               back);
+        b.Quad({0, t.chine, t.z}, knuckle, {side * half, t.chine, t.z}, {0, t.chine, t.z}, kPrimary, back);
+        b.Tri({0, t.chine, t.z}, {side * half, t.chine, t.z}, {0, t.keel, t.z}, kTrim, back);
     }
-    // Windscreen, leaning back, and a rubbing strake along the deck edge.
+
+    // The deck: side decks along the whole length, a foredeck ahead of the cockpit, an aft deck
+    // over the motor well; the cockpit between, sunk below the deck.
+    const float cockpitFront = 0.1f * length, cockpitBack = -0.36f * length;
+    const float floorY = -0.42f * depth - 0.05f;
+    auto inner = [](const Station& s) { return s.halfWidth * 0.72f; };
+    auto camber = [](const Station& s, float x) {
+        return s.sheer + 0.05f * (1 - (x * x) / std::max(s.halfWidth * s.halfWidth, 1e-4f));
+    };
+    for (float side : {-1.0f, 1.0f}) {
+        std::vector<std::vector<Vec3>> sideDeck;
+        for (const Station& s : st) {
+            const float xi = std::min(inner(s), s.halfWidth);
+            sideDeck.push_back({{side * s.halfWidth, s.sheer, s.z}, {side * xi, camber(s, xi), s.z}});
+        }
+        Surface(b, sideDeck, {kDeck, kDeck}, Vec3(0, 1, 0));
+    }
+    std::vector<std::vector<Vec3>> fore, aft;
+    for (const Station& s : st) {
+        std::vector<Vec3> row;
+        for (int k = -2; k <= 2; ++k) {
+            const float x = inner(s) * static_cast<float>(k) / 2.0f;
+            row.push_back({x, camber(s, x), s.z});
+        }
+        if (s.z >= cockpitFront) fore.push_back(row);
+        if (s.z <= cockpitBack) aft.push_back(row);
+    }
+    // The rows nearest the cockpit's ends close the deck over them.
+    auto rowAt = [&](float z) {
+        std::vector<Vec3> row;
+        float u = (z + 0.5f * length) / length;
+        const Station s = StationAt(*this, u);
+        for (int k = -2; k <= 2; ++k) {
+            const float x = inner(s) * static_cast<float>(k) / 2.0f;
+            row.push_back({x, camber(s, x), z});
+        }
+        return row;
+    };
+    fore.insert(fore.begin(), rowAt(cockpitFront));
+    aft.push_back(rowAt(cockpitBack));
+    if (fore.size() > 1) Surface(b, fore, {kDeck}, Vec3(0, 1, 0));
+    if (aft.size() > 1) Surface(b, aft, {kDeck}, Vec3(0, 1, 0));
+    {
+        // Cockpit: floor, side walls, front and back walls, in the fixed colour a shade darker.
+        const ColorRGBA floorCol{0, 0, 1, 0.7f}, wallCol{0, 0, 1, 0.8f};
+        const float zs[2] = {cockpitBack, cockpitFront};
+        const Station s0 = StationAt(*this, (zs[0] + 0.5f * length) / length);
+        const Station s1 = StationAt(*this, (zs[1] + 0.5f * length) / length);
+        const float w0 = inner(s0), w1 = inner(s1);
+        b.Quad({-w0, floorY, zs[0]}, {w0, floorY, zs[0]}, {w1, floorY, zs[1]}, {-w1, floorY, zs[1]}, floorCol,
+               Vec3(0, 1, 0));
+        for (float side : {-1.0f, 1.0f}) {
+            b.Quad({side * w0, camber(s0, w0), zs[0]}, {side * w1, camber(s1, w1), zs[1]},
+                   {side * w1, floorY, zs[1]}, {side * w0, floorY, zs[0]}, wallCol, Vec3(-side, 0, 0));
+        }
+        b.Quad({-w1, camber(s1, w1), zs[1]}, {w1, camber(s1, w1), zs[1]}, {w1, floorY, zs[1]},
+               {-w1, floorY, zs[1]}, wallCol, Vec3(0, 0, -1));
+        b.Quad({-w0, camber(s0, w0), zs[0]}, {w0, camber(s0, w0), zs[0]}, {w0, floorY, zs[0]},
+               {-w0, floorY, zs[0]}, wallCol, Vec3(0, 0, 1));
+
+        // Seats: a bench aft, and the helm seat and its mate forward, each with a backrest.
+        const float seatZ = cockpitFront - 0.95f;
+        for (float x : {-0.45f * w1, 0.45f * w1}) {
+            b.Box({x, floorY + 0.22f, seatZ}, {0.5f * w1, 0.14f, 0.45f}, kRubber);
+            b.Box({x, floorY + 0.12f, seatZ}, {0.3f * w1, 0.22f, 0.3f}, kMetal);
+            b.Box({x, floorY + 0.5f, seatZ - 0.24f}, {0.5f * w1, 0.45f, 0.1f}, kRubber);
+        }
+        b.Box({0, floorY + 0.2f, cockpitBack + 0.3f}, {1.6f * w0, 0.4f, 0.5f}, kRubber);
+
+        // Console with its wheel, starboard of centre at the front of the cockpit.
+        const float cx = 0.45f * w1, cz = cockpitFront - 0.25f;
+        b.Box({cx, floorY + 0.42f, cz}, {0.5f * w1, 0.84f, 0.4f}, kDeck);
+        b.Box({cx, floorY + 0.86f, cz - 0.05f}, {0.45f * w1, 0.06f, 0.3f}, kRubber); // dash
+        const Vec3 wheel{cx, floorY + 0.95f, cz - 0.28f};
+        const Vec3 wheelAxis = Vec3(0, 0.55f, -1).Normalized();
+        Ring(b, wheel, wheelAxis, 0.17f, 0.018f, kRubber);
+        Bar(b, wheel, wheel + wheelAxis * 0.14f, 0.02f, kMetal, 4);
+        Bar(b, wheel + Vec3(-0.16f, 0, 0), wheel + Vec3(0.16f, 0, 0), 0.012f, kMetal, 4);
+
+        // The driver at the helm: seated, hands on the wheel, a helmet in the trim colour.
+        const Vec3 hip{cx, floorY + 0.32f, seatZ - 0.05f};
+        Lathe(b, hip, Vec3::Up(),
+              {{0.0f, 0.0f}, {0.17f, 0.02f}, {0.19f, 0.25f}, {0.2f, 0.45f}, {0.12f, 0.58f}, {0.0f, 0.6f}}, 8,
+              ColorRGBA{0, 0, 1, 0.35f}, 1.25f);
+        const Vec3 neck = hip + Vec3(0, 0.6f, 0);
+        Lathe(b, neck + Vec3(0, 0.02f, 0), Vec3::Up(),
+              {{0.0f, 0.0f}, {0.1f, 0.03f}, {0.13f, 0.13f}, {0.12f, 0.22f}, {0.06f, 0.28f}, {0.0f, 0.29f}},
+              10, kTrim);
+        for (float sx : {-1.0f, 1.0f}) {
+            const Vec3 shoulder = hip + Vec3(sx * 0.2f, 0.52f, 0.02f);
+            const Vec3 hand = wheel + Vec3(sx * 0.15f, 0.02f, 0);
+            const Vec3 elbow = (shoulder + hand) * 0.5f + Vec3(sx * 0.06f, -0.12f, 0);
+            Bar(b, shoulder, elbow, 0.05f, ColorRGBA{0, 0, 1, 0.35f});
+            Bar(b, elbow, hand, 0.045f, ColorRGBA{0, 0, 1, 0.35f});
+            // Thighs forward on the seat, shins down to the floor.
+            const Vec3 knee = hip + Vec3(sx * 0.1f, 0.02f, 0.42f);
+            Bar(b, hip + Vec3(sx * 0.1f, 0.0f, 0), knee, 0.07f, kRubber);
+            Bar(b, knee, Vec3(knee.x, floorY + 0.02f, knee.z + 0.08f), 0.06f, kRubber);
+        }
+    }
+
+    // Windscreen: wrapped round the front of the cockpit, leaning back, on a thin frame.
     if (screen > 0) {
-        const float z = 0.08f * length, w = 0.38f * beam;
-        b.Quad({-w, 0.0f, z}, {w, 0.0f, z}, {w * 0.9f, screen, z - 0.5f * screen},
-               {-w * 0.9f, screen, z - 0.5f * screen}, kGlass, Vec3(0, 0.5f, 1));
-        b.Quad({-w, 0.0f, z}, {w, 0.0f, z}, {w * 0.9f, screen, z - 0.5f * screen},
-               {-w * 0.9f, screen, z - 0.5f * screen}, kGlass, Vec3(0, -0.5f, -1));
-        // Seats aft of the screen.
-        b.Box({-0.45f * w, 0.12f, z - 0.9f}, {0.55f * w, 0.24f, 0.5f}, kRubber);
-        b.Box({0.45f * w, 0.12f, z - 0.9f}, {0.55f * w, 0.24f, 0.5f}, kRubber);
+        const Station s1 = StationAt(*this, (cockpitFront + 0.5f * length) / length);
+        const float w = inner(s1) * 1.05f, z = cockpitFront + 0.05f;
+        constexpr int kPanels = 6;
+        std::vector<std::vector<Vec3>> glass;
+        for (int k = 0; k <= kPanels; ++k) {
+            const float a = -1.0f + 2.0f * static_cast<float>(k) / kPanels;
+            const float wrap = 0.35f * (1 - a * a); // the middle stands furthest forward
+            const Vec3 foot{a * w, camber(s1, a * w) - 0.01f, z + wrap - 0.35f};
+            const Vec3 top{a * w * 0.92f, foot.y + screen, foot.z - 0.45f * screen};
+            glass.push_back({foot, top});
+        }
+        Surface(b, glass, {kGlass, kGlass}, Vec3(0, 0.4f, 1));
+        for (int k = 0; k < kPanels; ++k)
+            Bar(b, glass[static_cast<size_t>(k)][1], glass[static_cast<size_t>(k) + 1][1], 0.015f, kMetal, 4);
     }
-    for (int i = 0; i < kStations; ++i) {
-        const Station &s0 = st[i], &s1 = st[i + 1];
-        for (float side : {-1.0f, 1.0f})
-            b.Quad({side * s0.halfWidth, s0.sheer + 0.04f, s0.z},
-                   {side * s1.halfWidth, s1.sheer + 0.04f, s1.z},
-                   {side * s1.halfWidth, s1.sheer - 0.04f, s1.z},
-                   {side * s0.halfWidth, s0.sheer - 0.04f, s0.z}, kRubber, Vec3(side, 0, 0));
+
+    // Rubbing strake along the sheer.
+    for (float side : {-1.0f, 1.0f}) {
+        std::vector<std::vector<Vec3>> strake;
+        for (const Station& s : st)
+            strake.push_back({{side * (s.halfWidth + 0.025f), s.sheer + 0.03f, s.z},
+                              {side * (s.halfWidth + 0.035f), s.sheer - 0.02f, s.z},
+                              {side * (s.halfWidth + 0.01f), s.sheer - 0.06f, s.z}});
+        Surface(b, strake, {kRubber, kRubber, kRubber}, Vec3(side, 0, 0));
     }
     return b.Finish(name);
 }
 
 std::shared_ptr<Mesh> HullShape::BuildOutboardMesh(float legLength) {
     Builder b;
-    // Cowling over the transom, the leg down to the propeller, the anti-cavitation plate and the
-    // propeller's hub and blades.
-    b.Box({0, 0.22f, -0.2f}, {0.36f, 0.44f, 0.5f}, kTrim);
-    b.Box({0, 0.47f, -0.22f}, {0.3f, 0.06f, 0.42f}, kPrimary);
-    b.Box({0, -0.5f * legLength, -0.12f}, {0.1f, legLength, 0.2f}, kMetal);
-    b.Box({0, -legLength + 0.18f, -0.1f}, {0.3f, 0.025f, 0.34f}, kMetal);
-    b.Box({0, -legLength + 0.05f, -0.12f}, {0.12f, 0.12f, 0.3f}, kMetal);
-    b.Box({0, -legLength + 0.05f, -0.3f}, {0.36f, 0.06f, 0.03f}, kRubber);
-    b.Box({0, -legLength + 0.05f, -0.3f}, {0.06f, 0.36f, 0.03f}, kRubber);
+    // Cowling over the transom (rounded, in the livery), its lower case, the leg down to the
+    // gearcase, the anti-cavitation plate. The propeller is a mesh of its own (it turns).
+    Lathe(b, {0, 0.02f, -0.2f}, Vec3::Up(),
+          {{0.0f, 0.0f},
+           {0.2f, 0.0f},
+           {0.23f, 0.18f},
+           {0.24f, 0.34f},
+           {0.2f, 0.46f},
+           {0.1f, 0.52f},
+           {0.0f, 0.53f}},
+          12, kPrimary, 0.72f);
+    Lathe(b, {0, 0.36f, -0.2f}, Vec3::Up(), {{0.242f, 0.0f}, {0.246f, 0.04f}}, 12, kTrim, 0.72f);
+    Lathe(b, {0, -0.2f, -0.15f}, Vec3::Up(),
+          {{0.0f, 0.0f}, {0.13f, 0.0f}, {0.15f, 0.18f}, {0.16f, 0.22f}, {0.0f, 0.22f}}, 10, kMetal, 0.8f);
+    Lathe(b, {0, -legLength + 0.12f, -0.13f}, Vec3::Up(), {{0.07f, 0.0f}, {0.07f, legLength - 0.3f}}, 8,
+          kMetal, 0.55f);
+    b.Box({0, -legLength + 0.18f, -0.12f}, {0.3f, 0.02f, 0.38f}, kMetal);
+    Lathe(b, {0, -legLength + 0.05f, 0.05f}, Vec3(0, 0, -1),
+          {{0.0f, 0.0f}, {0.05f, 0.02f}, {0.065f, 0.12f}, {0.06f, 0.3f}, {0.03f, 0.34f}}, 8, kMetal);
+    b.Box({0, -legLength - 0.04f, -0.1f}, {0.025f, 0.12f, 0.2f}, kMetal); // skeg
     return b.Finish("Outboard");
+}
+
+std::shared_ptr<Mesh> HullShape::BuildPropellerMesh() {
+    // Three blades round a hub, about the z axis; the blades are pitched so their turning reads.
+    Builder b;
+    Lathe(b, {0, 0, 0.02f}, Vec3(0, 0, -1),
+          {{0.0f, 0.0f}, {0.045f, 0.0f}, {0.045f, 0.08f}, {0.02f, 0.12f}, {0.0f, 0.125f}}, 8, kMetal);
+    for (int k = 0; k < 3; ++k) {
+        const float a = 2 * Math::PI * static_cast<float>(k) / 3;
+        const Vec3 r{std::cos(a), std::sin(a), 0}, t{-std::sin(a), std::cos(a), 0};
+        const Vec3 root = r * 0.04f, tip = r * 0.17f;
+        const Vec3 lead = t * 0.05f + Vec3(0, 0, 0.03f), trail = t * -0.04f + Vec3(0, 0, -0.03f);
+        b.Quad(root + lead * 0.6f, tip + lead, tip + trail, root + trail * 0.6f, kMetal, Vec3(0, 0, 1));
+        b.Quad(root + lead * 0.6f, tip + lead, tip + trail, root + trail * 0.6f, kMetal, Vec3(0, 0, -1));
+    }
+    return b.Finish("Propeller");
 }
 
 } // namespace Skerrow

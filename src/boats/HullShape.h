@@ -1,7 +1,9 @@
 #pragma once
 // HullShape: the geometry of a procedural powerboat hull. One description gives the render mesh
-// (a V-bottomed hull with a pointed bow, a flat transom, a deck and a windscreen), the outboard
-// motor's mesh and the boxes that stand in for the hull in the physics and the voxel buoyancy.
+// (a smooth V bottom with chines, topsides that flare at the bow, a transom, a deck round a sunk
+// cockpit with seats, a console and wheel, a wrapped windscreen, and the driver), the outboard
+// motor's and propeller's meshes and the boxes that stand in for the hull in the physics and the
+// voxel buoyancy.
 //
 // Axes: the boat's origin is at deck level amidships; +z is the bow, +y up, +x starboard.
 // Vertex colours tell the boat shader which livery colour a face takes: red = the primary colour
@@ -39,6 +41,8 @@ struct HullShape {
     /// The outboard motor's mesh, origin at its clamp on the transom; the leg hangs down to the
     /// propeller `legLength` below.
     static std::shared_ptr<Mesh> BuildOutboardMesh(float legLength);
+    /// The propeller, its hub on the origin, turning about z.
+    static std::shared_ptr<Mesh> BuildPropellerMesh();
     /// Where the transom's top edge is (the motor's clamp), in the boat's axes.
     Vec3 TransomTop() const { return {0, 0, -0.5f * length}; }
 };

@@ -1,5 +1,9 @@
 #include "boats/HullTemplates.h"
 
+#include "boats/BaseController.h"
+#include <algorithm>
+#include <cmath>
+
 #include "boats/BoatSounds.h"
 #include "boats/Engine.h"
 #include "platform/audio/Audio.h"
@@ -60,6 +64,21 @@ HullSpec Skiff() {
     s.centerOfMassShift = {0, -0.25f, 0};
     return s;
 }
+
+// Turns the propeller with the throttle: a slow idle, fast at full throttle.
+class PropellerSpin : public Component {
+public:
+    Engine* engine = nullptr;
+    void Update() override {
+        const float throttle = engine ? engine->throttle() : 0.0f;
+        _rate += (8.0f + 70.0f * throttle - _rate) * std::min(1.0f, 4.0f * Time::deltaTime());
+        _angle = std::fmod(_angle + _rate * Time::deltaTime() * Math::Rad2Deg, 360.0f);
+        transform().SetLocalRotation(Quat::Euler(0, 0, _angle));
+    }
+
+private:
+    float _rate = 8, _angle = 0; // radians per second, degrees
+};
 
 std::shared_ptr<Material> BoatMaterial(const std::string& name) {
     auto m = std::make_shared<Material>(Shader::Find("Skerrow/Boat"), name);
@@ -163,6 +182,11 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
     engine.horsePower = hullSpec.horsePower;
     engine.steeringTorque = hullSpec.steeringTorque;
     engine.RB = &rb;
+    GameObject& propeller = Child(motor, "Propeller", engine.enginePosition + Vec3(0, 0, -0.31f));
+    auto& propellerRenderer = propeller.AddComponent<MeshRenderer>();
+    propellerRenderer.mesh = HullShape::BuildPropellerMesh();
+    propellerRenderer.SetSharedMaterial(BoatMaterial("Propeller"));
+    propeller.AddComponent<PropellerSpin>().engine = &engine;
 
     // The follow camera is a placement for the race cameras, not a camera that draws by itself.
     GameObject& camObject = Child(root, "FollowCamera", {0, 2.4f, -7.5f});
@@ -182,6 +206,7 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
 }
 
 void RegisterTemplates(Runtime& rt) {
+    RegisterBoatControllers();
     Assets& assets = rt.System<Assets>();
     assets.RegisterAsset<Audio::AudioClip>(kDroneClip, [] { return BoatSounds::OutboardDrone(); });
     assets.RegisterAsset<Audio::AudioClip>(kWashClip, [] { return BoatSounds::WaterWash(); });

@@ -16,7 +16,14 @@ std::string ReadAsset() {
 
 } // namespace
 
-InputControls::InputControls() : InputControls(ReadAsset()) {}
+InputControls::InputControls() try : InputControls(ReadAsset()) {
+} catch (const InputAssetError& e) {
+    const std::string what = e.what();
+    if (what.rfind("InputControls:", 0) == 0) throw;
+    // Name the file, so a player who edited it knows where to look.
+    throw InputAssetError("InputControls: " + Skerrow::Resources::ContentPath(kAssetPath).string() + ": " +
+                          what);
+}
 
 InputControls::InputControls(std::string_view assetJson)
     : asset_(Skerrow::InputActionAsset::FromJson(assetJson)) {

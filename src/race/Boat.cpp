@@ -3,9 +3,6 @@
 #include <cmath>
 #include <exception>
 
-#include "boats/AiController.h"
-#include "boats/Engine.h"
-#include "boats/HumanController.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -33,12 +30,12 @@ Boat::Boat() = default;
 Boat::~Boat() = default;
 
 Rigidbody* Boat::body() const {
-    if (engine && engine->RB) return engine->RB;
+    if (engine && engine->motorBody()) return engine->motorBody();
     return gameObject().GetComponent<Rigidbody>();
 }
 
 void Boat::LinkEngine() {
-    if (engine && !engine->RB) engine->RB = gameObject().GetComponent<Rigidbody>();
+    if (engine && !engine->motorBody()) engine->SetMotorBody(gameObject().GetComponent<Rigidbody>());
 }
 
 void Boat::Awake() {
@@ -66,16 +63,18 @@ void Boat::Setup(int player, bool isHuman, const BoatLivery& livery) {
 }
 
 void Boat::SetupController(bool isHuman) {
+    const BoatControllerFactory& factory = BoatControllerFactory::Current();
+    if (!factory.make || !factory.isKind) {
+        static bool told = false;
+        if (!told) Log::Warning("Boat: no controller makers are registered; boats race without drivers");
+        told = true;
+        return;
+    }
     if (_controller) {
-        const bool sameKind = isHuman ? dynamic_cast<HumanController*>(_controller) != nullptr
-                                      : dynamic_cast<AiController*>(_controller) != nullptr;
-        if (sameKind) return;
+        if (factory.isKind(*_controller, isHuman)) return;
         gameObject().runtime().Destroy(*_controller); // goes at the end of the frame
     }
-    if (isHuman)
-        _controller = &gameObject().AddComponent<HumanController>();
-    else
-        _controller = &gameObject().AddComponent<AiController>();
+    _controller = &factory.make(gameObject(), isHuman);
 }
 
 void Boat::Colorize(const BoatLivery& livery) {
@@ -106,7 +105,7 @@ void Boat::Update() {
     UpdateLaps();
     if (RaceUi) {
         RaceUi->UpdatePlaceCounter(Place);
-        RaceUi->UpdateSpeed(engine ? std::sqrt(std::max(engine->VelocityMag, 0.0f)) : 0.0f);
+        RaceUi->UpdateSpeed(engine ? std::sqrt(std::max(engine->squaredSpeed(), 0.0f)) : 0.0f);
     }
 }
 
@@ -210,7 +209,7 @@ void Boat::FixedUpdate() {
 
 void Boat::LateUpdate() {
     if (!cam) return;
-    const float t = Math::Clamp01(0.005f * (engine ? engine->VelocityMag : 0.0f));
+    const float t = Math::Clamp01(0.005f * (engine ? engine->squaredSpeed() : 0.0f));
     const float target = 80.0f + 20.0f * (3 * t * t - 2 * t * t * t);
     cam->fieldOfView = Math::SmoothDamp(cam->fieldOfView, target, _camFovVel, 0.5f, INFINITY,
                                         gameObject().runtime().deltaTime());

@@ -14,7 +14,7 @@
 namespace Skerrow {
 
 class Camera;
-class Engine;
+class BoatMotor;
 class MeshRenderer;
 class RaceDisplay;
 class Rigidbody;
@@ -26,7 +26,7 @@ public:
 
     MeshRenderer* boatRenderer = nullptr;   // the hull
     MeshRenderer* engineRenderer = nullptr; // the outboard motor
-    Skerrow::Engine* engine = nullptr;
+    BoatMotor* engine = nullptr;
     std::string type; // authoring text; the race does not read it
 
     int Place = 0;           // 1 = leading; written by the race session

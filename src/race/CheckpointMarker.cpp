@@ -1,5 +1,11 @@
 #include "race/CheckpointMarker.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/math/Math.h"
+
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -9,44 +15,104 @@
 namespace Skerrow {
 
 namespace {
-// An axis-aligned box between lo and hi, four vertices per face so every face has its own normal.
-void AddBox(std::vector<Vec3>& v, std::vector<Vec3>& n, std::vector<uint32_t>& tri, const Vec3& lo,
-            const Vec3& hi) {
-    struct Face {
-        Vec3 normal, u, w; // outward normal and the two in-face axes (u x w = normal)
-    };
-    static constexpr Face kFaces[] = {
-        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
-    };
-    const Vec3 c = (lo + hi) * 0.5f, h = (hi - lo) * 0.5f;
-    for (const Face& f : kFaces) {
-        const auto base = static_cast<uint32_t>(v.size());
-        const Vec3 centre = c + Vec3::Scale(f.normal, h);
-        const Vec3 du = Vec3::Scale(f.u, h), dw = Vec3::Scale(f.w, h);
-        for (const Vec3& corner : {centre - du - dw, centre + du - dw, centre + du + dw, centre - du + dw}) {
-            v.push_back(corner);
-            n.push_back(f.normal);
-        }
-        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-            tri.push_back(base + i);
+
+// Part colours for the marker shader: red takes the gate's colour ("_Color"), green is white
+// fabric, blue dark rubber; uv (u, v) in 0..1 marks the banner (its chequer), (-1, -1) the rest.
+constexpr ColorRGBA kAccent{1, 0, 0, 1};
+constexpr ColorRGBA kWhite{0, 1, 0, 1};
+constexpr ColorRGBA kDark{0, 0, 1, 1};
+constexpr Vec2 kNoBanner{-1, -1};
+
+struct MarkerBuilder {
+    std::vector<Vec3> v, n;
+    std::vector<Vec2> uv;
+    std::vector<ColorRGBA> c;
+    std::vector<uint32_t> tri;
+
+    uint32_t Vertex(const Vec3& p, const Vec3& nrm, const ColorRGBA& col, const Vec2& t = kNoBanner) {
+        v.push_back(p);
+        n.push_back(nrm);
+        c.push_back(col);
+        uv.push_back(t);
+        return static_cast<uint32_t>(v.size() - 1);
     }
-}
+    // Clockwise seen from outside.
+    void Quad(uint32_t a, uint32_t b, uint32_t d, uint32_t e) { tri.insert(tri.end(), {a, b, d, a, d, e}); }
+
+    // A smooth surface of revolution about the vertical through (x, z): radius r(h) at height y(h)
+    // for the profile points, banded white where `white(i)` says so.
+    void Lathe(float x, float z, const std::vector<Vec2>& profile, int segments,
+               const std::vector<bool>& white) {
+        for (size_t i = 0; i + 1 < profile.size(); ++i) {
+            const Vec2 p0 = profile[i], p1 = profile[i + 1];
+            const ColorRGBA col = white[i] ? kWhite : kAccent;
+            // The profile's outward normal in the (r, y) plane.
+            const Vec2 d{p1.x - p0.x, p1.y - p0.y};
+            const float len = std::max(std::sqrt(d.x * d.x + d.y * d.y), 1e-6f);
+            const float nr = d.y / len, ny = -d.x / len;
+            const auto base = static_cast<uint32_t>(v.size());
+            for (int s = 0; s <= segments; ++s) {
+                const float a = Math::PI * 2 * static_cast<float>(s) / static_cast<float>(segments);
+                const float ca = std::cos(a), sa = std::sin(a);
+                const Vec3 nrm = Vec3(ca * nr, ny, sa * nr).Normalized();
+                Vertex({x + ca * p0.x, p0.y, z + sa * p0.x}, nrm, col);
+                Vertex({x + ca * p1.x, p1.y, z + sa * p1.x}, nrm, col);
+            }
+            for (int s = 0; s < segments; ++s) {
+                const uint32_t a0 = base + 2 * s, a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;
+                Quad(a0, a1, b1, b0);
+            }
+        }
+    }
+    // A flat two-sided panel from corner `o` along `du` and `dv`.
+    void Panel(const Vec3& o, const Vec3& du, const Vec3& dv, const ColorRGBA& col, bool banner) {
+        const Vec3 nrm = Vec3::Cross(dv, du).Normalized();
+        for (float side : {1.0f, -1.0f}) {
+            const Vec3 off = nrm * (0.02f * side);
+            auto t = [banner](float a, float b) { return banner ? Vec2{a, b} : kNoBanner; };
+            const uint32_t a = Vertex(o + off, nrm * side, col, t(0, 0));
+            const uint32_t b = Vertex(o + dv + off, nrm * side, col, t(0, 1));
+            const uint32_t d = Vertex(o + du + dv + off, nrm * side, col, t(1, 1));
+            const uint32_t e = Vertex(o + du + off, nrm * side, col, t(1, 0));
+            if (side > 0)
+                Quad(a, b, d, e);
+            else
+                Quad(a, e, d, b);
+        }
+    }
+};
+
 } // namespace
 
 std::shared_ptr<Mesh> BuildCheckpointMarkerMesh() {
-    std::vector<Vec3> v, n;
-    std::vector<uint32_t> tri;
+    // Two tall inflatable pylons on dark floats, white bands, a pennant on a mast above each, and
+    // a banner slung between them (chequered on the start gate).
+    MarkerBuilder b;
+    constexpr int kSegments = 14;
+    const std::vector<Vec2> pylon{{0.95f, -0.4f}, {1.05f, 0.0f}, {0.9f, 0.5f}, {0.7f, 1.5f},
+                                  {0.62f, 2.6f},  {0.56f, 3.4f}, {0.5f, 4.6f}, {0.44f, 5.4f},
+                                  {0.36f, 6.6f},  {0.2f, 7.1f},  {0.0f, 7.25f}};
+    const std::vector<bool> bands{false, false, false, true, false, true, false, true, false, false};
+    const std::vector<Vec2> float_{{0.0f, -0.35f}, {1.4f, -0.3f}, {1.55f, 0.0f}, {1.4f, 0.3f}, {0.9f, 0.38f}};
     for (float x : {-6.0f, 6.0f}) {
-        AddBox(v, n, tri, {x - 0.7f, -0.3f, -0.7f}, {x + 0.7f, 0.35f, 0.7f}); // float
-        AddBox(v, n, tri, {x - 0.2f, 0.35f, -0.2f}, {x + 0.2f, 5.0f, 0.2f});  // post
+        b.Lathe(x, 0, pylon, kSegments, bands);
+        const size_t first = b.c.size();
+        b.Lathe(x, 0, float_, kSegments, {false, false, false, false});
+        for (size_t i = first; i < b.c.size(); ++i)
+            b.c[i] = kDark;
+        // The mast and its pennant, which points outward.
+        b.Lathe(x, 0, {{0.06f, 7.2f}, {0.05f, 9.2f}, {0.0f, 9.25f}}, 6, {true, true});
+        const float out = x < 0 ? -1.0f : 1.0f;
+        b.Panel({x, 8.2f, 0}, {out * 1.6f, 0, 0}, {0, 0.9f, 0}, kAccent, false);
     }
-    AddBox(v, n, tri, {-6.2f, 4.1f, -0.08f}, {6.2f, 4.9f, 0.08f}); // banner
+    // The banner: between the pylons, below their tops.
+    b.Panel({-5.5f, 5.0f, 0}, {11.0f, 0, 0}, {0, 1.3f, 0}, kWhite, true);
     auto mesh = std::make_shared<Mesh>("CheckpointMarker");
-    mesh->SetVertices(std::move(v));
-    mesh->SetNormals(std::move(n));
-    mesh->SetTriangles(std::move(tri));
+    mesh->SetVertices(std::move(b.v));
+    mesh->SetNormals(std::move(b.n));
+    mesh->SetUVs(std::move(b.uv));
+    mesh->SetColors(std::move(b.c));
+    mesh->SetTriangles(std::move(b.tri));
     mesh->RecalculateBounds();
     return mesh;
 }
@@ -54,7 +120,7 @@ std::shared_ptr<Mesh> BuildCheckpointMarkerMesh() {
 void RegisterCheckpointMarker(Assets& assets, const char* address) {
     // One mesh and one material for every marker; the start marker gets its own red copy.
     auto mesh = BuildCheckpointMarkerMesh();
-    auto material = std::make_shared<Material>(Shader::Find("Skerrow/Lit"), "CheckpointMarker");
+    auto material = std::make_shared<Material>(Shader::Find("Skerrow/Marker"), "CheckpointMarker");
     material->SetColor("_Color", ColorRGBA{1, 235 / 255.0f, 4 / 255.0f, 1});
     assets.RegisterTemplate(address, [mesh, material](GameObject& root) {
         auto& renderer = root.AddComponent<MeshRenderer>();

@@ -1,8 +1,6 @@
 #include "race/CourseData.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/scene/DataFile.h"
 #include "platform/scene/Resources.h"
@@ -11,57 +9,29 @@ namespace Skerrow {
 
 namespace {
 
-// Collects the first fault as "<source>: field '<path>' <problem>".
-struct Reader {
-    const std::string& source;
-    std::string error;
+// Course values stay well inside what a float carries exactly enough for metres.
+constexpr double kLimit = 1e7;
 
-    bool Fail(const std::string& field, const std::string& problem) {
-        if (error.empty()) error = source + ": field '" + field + "' " + problem;
-        return false;
-    }
-    bool Expect(const DataNode& n, const std::string& field, DataNode::Type t) {
-        if (n.type() == t) return true;
-        if (n.IsNull()) return Fail(field, "is missing");
-        return Fail(field, std::string("must be ") + DataNode::Describe(t) + ", not " +
-                               DataNode::Describe(n.type()));
-    }
-    bool Number(const DataNode& n, const std::string& field, float& out) {
-        if (!Expect(n, field, DataNode::Type::Number)) return false;
-        const double v = n.AsNumber(0);
-        if (!std::isfinite(v) || std::abs(v) > 1e7) return Fail(field, "is out of range");
-        out = static_cast<float>(v);
-        return true;
-    }
-    bool Vector(const DataNode& n, const std::string& field, float* out, size_t count) {
-        if (!Expect(n, field, DataNode::Type::Array)) return false;
-        if (n.size() != count) return Fail(field, "must hold " + std::to_string(count) + " numbers");
-        for (size_t i = 0; i < count; ++i)
-            if (!Number(n[i], field + "[" + std::to_string(i) + "]", out[i])) return false;
-        return true;
-    }
-};
-
-bool ReadWaypoint(Reader& r, const DataNode& n, int position, CourseWaypoint& wp) {
+bool ReadWaypoint(DataReader& r, const DataNode& n, int position, CourseWaypoint& wp) {
     const std::string at = "waypoints[" + std::to_string(position) + "]";
     if (!r.Expect(n, at, DataNode::Type::Object)) return false;
 
     float p[3];
-    if (!r.Vector(n["position"], at + ".position", p, 3)) return false;
+    if (!r.Vector(n["position"], at + ".position", p, 3, kLimit)) return false;
     wp.point = {p[0], p[1], p[2]};
 
-    if (!r.Number(n["width"], at + ".width", wp.width)) return false;
+    if (!r.Number(n["width"], at + ".width", wp.width, kLimit)) return false;
     if (wp.width <= 0) return r.Fail(at + ".width", "must be greater than 0");
 
     // The gate's heading in degrees about +y, or a quaternion [x, y, z, w].
     const DataNode& rot = n["rotation"];
     if (rot.IsNumber()) {
         float heading = 0;
-        if (!r.Number(rot, at + ".rotation", heading)) return false;
+        if (!r.Number(rot, at + ".rotation", heading, kLimit)) return false;
         wp.rotation = Quat::Euler(0, heading, 0);
     } else if (rot.IsArray()) {
         float q[4];
-        if (!r.Vector(rot, at + ".rotation", q, 4)) return false;
+        if (!r.Vector(rot, at + ".rotation", q, 4, kLimit)) return false;
         const float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
         if (len < 1e-6f) return r.Fail(at + ".rotation", "is not a rotation (zero quaternion)");
         wp.rotation = {q[0] / len, q[1] / len, q[2] / len, q[3] / len};
@@ -86,37 +56,31 @@ bool ReadWaypoint(Reader& r, const DataNode& n, int position, CourseWaypoint& wp
 
 } // namespace
 
-std::optional<CourseData> ParseCourse(const std::string& text, const std::string& source,
-                                      std::string* error) {
-    Reader r{source, {}};
+std::optional<CourseData> CourseFromData(const DataNode& root, const std::string& source,
+                                         std::string* error) {
+    DataReader r(source);
     auto done = [&]() -> std::optional<CourseData> {
-        if (error) *error = r.error;
+        if (error) *error = r.error();
         return std::nullopt;
     };
-    std::string parseError;
-    const auto root = DataNode::Parse(text, &parseError);
-    if (!root) {
-        r.error = source + ": " + parseError;
-        return done();
-    }
-    if (!root->IsObject()) {
-        r.error = source + ": a course must be a JSON object";
-        return done();
+    if (!root.IsObject()) {
+        if (error) *error = source + ": a course must be a JSON object";
+        return std::nullopt;
     }
 
     CourseData course;
-    const DataNode& name = (*root)["name"];
+    const DataNode& name = root["name"];
     if (!name.IsNull() && !r.Expect(name, "name", DataNode::Type::String)) return done();
     course.name = name.AsString("");
-    if (!r.Expect((*root)["loop"], "loop", DataNode::Type::Bool)) return done();
-    course.loop = (*root)["loop"].AsBool(true);
-    if (!r.Number((*root)["length"], "length", course.length)) return done();
+    if (!r.Expect(root["loop"], "loop", DataNode::Type::Bool)) return done();
+    course.loop = root["loop"].AsBool(true);
+    if (!r.Number(root["length"], "length", course.length, kLimit)) return done();
     if (course.length <= 0) {
         r.Fail("length", "must be greater than 0");
         return done();
     }
 
-    const DataNode& wps = (*root)["waypoints"];
+    const DataNode& wps = root["waypoints"];
     if (!r.Expect(wps, "waypoints", DataNode::Type::Array)) return done();
     if (wps.size() < 2) {
         r.Fail("waypoints", "must hold at least two waypoints");
@@ -128,15 +92,21 @@ std::optional<CourseData> ParseCourse(const std::string& text, const std::string
     return course;
 }
 
-std::optional<CourseData> LoadCourseFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot read the file";
+std::optional<CourseData> ParseCourse(const std::string& text, const std::string& source,
+                                      std::string* error) {
+    std::string parseError;
+    const auto root = DataNode::Parse(text, &parseError);
+    if (!root) {
+        if (error) *error = source + ": " + parseError;
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseCourse(ss.str(), path, error);
+    return CourseFromData(*root, source, error);
+}
+
+std::optional<CourseData> LoadCourseFile(const std::string& path, std::string* error) {
+    const auto root = ReadDataFile(path, error);
+    if (!root) return std::nullopt;
+    return CourseFromData(*root, path, error);
 }
 
 std::optional<CourseData> LoadCourseContent(const std::string& relative, std::string* error) {

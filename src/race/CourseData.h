@@ -16,6 +16,8 @@
 
 namespace Skerrow {
 
+class DataNode;
+
 struct CourseWaypoint {
     Vec3 point{};
     float width = 0;
@@ -31,6 +33,8 @@ struct CourseData {
     std::vector<CourseWaypoint> waypoints;
 };
 
+/// Reads a course from a parsed document; `source` names it in error messages.
+std::optional<CourseData> CourseFromData(const DataNode& root, const std::string& source, std::string* error);
 /// Parses course JSON text; `source` names it in error messages.
 std::optional<CourseData> ParseCourse(const std::string& text, const std::string& source, std::string* error);
 /// Reads and parses a course file.

@@ -4,13 +4,13 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/AppSettings.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Assets.h"
+#include "platform/scene/SceneServices.h"
 #include "platform/vcam/TimelineDirector.h"
 #include "race/Boat.h"
 #include "race/ConstantData.h"
@@ -194,7 +194,7 @@ void RaceManager::LoadGame() {
         Log::Error("RaceManager: no race to load; choose a game type first");
         return;
     }
-    if (!AppSettings::LoadScene(RaceData->level, LoadSceneMode::Single)) return;
+    if (!SceneServices::LoadScene(RaceData->level, LoadSceneMode::Single)) return;
     Runtime::Current()->System<SetupListener>().Add(&RaceManager::Setup);
 }
 
@@ -295,11 +295,12 @@ void RaceManager::SetupCamera(int player, bool remove) {
         Log::Error("RaceManager: there is no camera layer " + name);
         return;
     }
-    if (!AppSettings::MainCameraAlive()) {
+    Camera* main = SceneServices::MainCamera();
+    if (!main) {
         Log::Warning("RaceManager: no main camera to show " + name + " on");
         return;
     }
-    LayerMask& mask = AppSettings::MainCamera->cullingMask;
+    LayerMask& mask = main->cullingMask;
     if (remove)
         mask &= ~Layers::Bit(layer);
     else
@@ -395,7 +396,7 @@ void RaceManager::UnloadRace() {
     }
     // A race left before its start must not be set up again in the menu.
     RemoveSetupListener();
-    AppSettings::LoadScene(0, LoadSceneMode::Single);
+    SceneServices::LoadScene(0, LoadSceneMode::Single);
 }
 
 void RaceManager::Reset() {

@@ -1,10 +1,16 @@
 #pragma once
-// What the race asks of the player's heads-up display and of the spectator camera, as small
-// interfaces, so the race runs (headless, in tests) whether or not a display or camera exists.
+// What the race asks of the player's heads-up display, the spectator camera, a boat's motor and
+// the makers of boat controllers, as small interfaces: the race runs (headless, in tests) whether
+// or not a display or camera exists, and knows nothing of the folders above it.
 // Skerrow::UI::RaceUI implements RaceDisplay; the replay camera implements SpectatorCamera and
-// registers itself while it is enabled.
+// registers itself while it is enabled; boats/ implements BoatMotor (its Engine) and registers the
+// controller makers (RegisterBoatControllers).
 
 namespace Skerrow {
+
+class Component;
+class GameObject;
+class Rigidbody;
 
 class RaceDisplay {
 public:
@@ -32,6 +38,35 @@ public:
 
 private:
     static inline SpectatorCamera* instance_ = nullptr;
+};
+
+/// A boat's motor as the race sees it: the body it pushes and how fast that body goes.
+class BoatMotor {
+public:
+    virtual ~BoatMotor() = default;
+    /// The body the motor pushes; null until the boat hands it one.
+    virtual Rigidbody* motorBody() const = 0;
+    virtual void SetMotorBody(Rigidbody* body) = 0;
+    /// Squared speed of that body, m²/s², as of the last physics step.
+    virtual float squaredSpeed() const = 0;
+};
+
+/// Makes the component that steers a boat, the player's (human) or the computer's.
+struct BoatControllerFactory {
+    /// Adds a controller of that kind to `boat` and returns it.
+    Component& (*make)(GameObject& boat, bool human) = nullptr;
+    /// Whether `controller` is of that kind.
+    bool (*isKind)(const Component& controller, bool human) = nullptr;
+
+    /// The registered makers (empty until boats/ registers them: boats then get no controller).
+    static const BoatControllerFactory& Current() { return Storage(); }
+    static void Set(BoatControllerFactory factory) { Storage() = factory; }
+
+private:
+    static BoatControllerFactory& Storage() {
+        static BoatControllerFactory factory;
+        return factory;
+    }
 };
 
 } // namespace Skerrow

@@ -248,7 +248,10 @@ Routine WaypointGroup::CreateCheckpoint(Waypoint* wp, bool start) {
     marker->transform().SetLocalScale({s, s, s});
     if (!start) co_return;
     if (auto* renderer = marker->GetComponent<MeshRenderer>())
-        if (auto material = renderer->material()) material->SetColor("_Color", ColorRGBA::Red());
+        if (auto material = renderer->material()) {
+            material->SetColor("_Color", ColorRGBA::Red());
+            material->SetFloat("_Chequer", 1); // the start and finish line's banner
+        }
 }
 
 } // namespace Skerrow

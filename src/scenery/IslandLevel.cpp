@@ -1,8 +1,16 @@
 #include "scenery/IslandLevel.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
 
+#include "platform/core/CacheFile.h"
 #include "platform/core/Layers.h"
+#include "platform/core/Log.h"
 #include "platform/physics/HeightfieldCollider.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -37,9 +45,179 @@ Nav::SeaArea SeaAreaFor(const Options& o, const IslandTerrain& t) {
     return sea;
 }
 
+namespace {
+
+// Every option as bits, so that equal options, and only they, give equal keys.
+std::string KeyOf(const Options& o) {
+    std::string key;
+    auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    const IslandTerrainSettings& t = o.terrain;
+    put(t.seed);
+    for (float f : {t.centre.x, t.centre.y, t.extent, t.spacing, t.radius, t.coastVariation, t.peakHeight,
+                    t.shelfDepth, t.seaBedDepth, t.dropOff, o.seaMargin, o.boatClearance, o.minDepth})
+        put(f);
+    for (int i : {o.renderMesh ? 1 : 0, o.renderStep, o.farRenderStep, o.tileSamples})
+        put(i);
+    for (const Vec3& p : o.coursePoints)
+        for (float f : {p.x, p.y, p.z})
+            put(f);
+    return key;
+}
+
+std::vector<std::shared_ptr<Mesh>> RenderTiles(const Options& o, const IslandTerrain& terrain) {
+    // Tiles, so that the cameras, the shadow map and the mirror draw only what they see; the
+    // deep sea bed, hidden by the water, gets a coarser grid.
+    std::vector<std::shared_ptr<Mesh>> tiles;
+    const int tile = std::max(8, o.tileSamples);
+    const float nearRadius = terrain.maxShoreRadius() + 60.0f;
+    const Vec2 centre = terrain.settings().centre;
+    for (int j0 = 0; j0 < terrain.depth() - 1; j0 += tile)
+        for (int i0 = 0; i0 < terrain.width() - 1; i0 += tile) {
+            const int i1 = std::min(i0 + tile, terrain.width() - 1),
+                      j1 = std::min(j0 + tile, terrain.depth() - 1);
+            // The tile's nearest point to the island's centre decides its detail.
+            const Vec3 lo = terrain.origin() +
+                            Vec3(static_cast<float>(i0), 0, static_cast<float>(j0)) * terrain.spacing();
+            const Vec3 hi = terrain.origin() +
+                            Vec3(static_cast<float>(i1), 0, static_cast<float>(j1)) * terrain.spacing();
+            const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
+            const float dz = std::max({lo.z - centre.y, 0.0f, centre.y - hi.z});
+            const bool near = dx * dx + dz * dz < nearRadius * nearRadius;
+            const TerrainMesh tm = terrain.BuildMesh(near ? o.renderStep : o.farRenderStep, i0, j0, i1, j1);
+            auto mesh = std::make_shared<Mesh>("IslandTerrain");
+            std::vector<Vec3> local = tm.positions;
+            for (Vec3& p : local)
+                p -= terrain.origin();
+            mesh->SetVertices(std::move(local));
+            mesh->SetNormals(tm.normals);
+            mesh->SetColors(tm.colors);
+            mesh->SetTriangles(tm.indices);
+            mesh->RecalculateBounds();
+            tiles.push_back(std::move(mesh));
+        }
+    return tiles;
+}
+
+constexpr size_t kKeptOptionSets = 4;
+// Most recently used first. Main thread only, like the scene builders that call Prepare.
+std::vector<std::pair<std::string, std::shared_ptr<const Prepared>>> g_prepared;
+
+// Bump when what the cache file holds, or how the terrain or the navigation mesh is made, changes.
+constexpr const char* kCacheFormat = "island level cache 1";
+
+uint64_t DiskKey(const Options& o) {
+    return CacheFile::Hash(KeyOf(o) + kCacheFormat);
+}
+
+std::string CacheName(const Options& o) {
+    char name[80];
+    std::snprintf(name, sizeof name, "island-%u-%016llx.bin", static_cast<unsigned>(o.terrain.seed),
+                  static_cast<unsigned long long>(DiskKey(o)));
+    return name;
+}
+
+// The payload: the terrain's height count and heights, then the navigation mesh's bytes.
+std::vector<uint8_t> CachePayload(const IslandTerrain& terrain, const Nav::NavMesh& nav) {
+    std::vector<uint8_t> out;
+    const uint32_t n = static_cast<uint32_t>(terrain.heights().size());
+    const auto* np = reinterpret_cast<const uint8_t*>(&n);
+    out.insert(out.end(), np, np + sizeof n);
+    const auto* hp = reinterpret_cast<const uint8_t*>(terrain.heights().data());
+    out.insert(out.end(), hp, hp + n * sizeof(float));
+    const std::vector<uint8_t> mesh = nav.Serialize();
+    out.insert(out.end(), mesh.begin(), mesh.end());
+    return out;
+}
+
+/// What a cache file's payload holds, or empty with the reason.
+std::shared_ptr<Prepared> FromCachePayload(std::span<const uint8_t> in, const Options& o, std::string& why) {
+    uint32_t n = 0;
+    if (in.size() < sizeof n) {
+        why = "no terrain in it";
+        return nullptr;
+    }
+    std::memcpy(&n, in.data(), sizeof n);
+    in = in.subspan(sizeof n);
+    if (in.size() < static_cast<size_t>(n) * sizeof(float)) {
+        why = "the terrain is cut short";
+        return nullptr;
+    }
+    std::vector<float> heights(n);
+    std::memcpy(heights.data(), in.data(), n * sizeof(float));
+    in = in.subspan(n * sizeof(float));
+    std::optional<IslandTerrain> terrain = IslandTerrain::FromHeights(o.terrain, std::move(heights));
+    if (!terrain) {
+        why = "its terrain is not the one these settings make";
+        return nullptr;
+    }
+    std::shared_ptr<const Nav::NavMesh> nav = Nav::NavMesh::Deserialize(in, &why);
+    if (!nav) return nullptr;
+    return std::make_shared<Prepared>(Prepared{std::move(*terrain), {}, std::move(nav)});
+}
+
+/// Made from the options: read from the cache file when it holds them, else built and written.
+std::shared_ptr<Prepared> Make(const Options& o) {
+    const std::string name = CacheName(o);
+    const uint64_t key = DiskKey(o);
+    const CacheFile::ReadResult kept = CacheFile::Read(name, key);
+    std::string why = kept.reason;
+    if (kept.status == CacheFile::ReadStatus::Ok)
+        if (auto made = FromCachePayload(kept.payload, o, why)) return made;
+    if (kept.status != CacheFile::ReadStatus::Missing)
+        Log::Warning("Level cache '" + CacheFile::Path(name).string() + "' is not usable (" + why +
+                     "); building the level again");
+
+    auto made = std::make_shared<Prepared>(Prepared{IslandTerrain::Generate(o.terrain), {}, nullptr});
+    Nav::BuildSettings settings;
+    settings.agentRadius = o.boatClearance;
+    const Nav::HeightGrid land = LandOf(made->terrain);
+    Nav::SeaArea sea = SeaAreaFor(o, made->terrain);
+    sea.land = &land;
+    std::string error;
+    made->navMesh = Nav::NavMesh::Build(sea, settings, &error);
+    if (!made->navMesh) {
+        Log::Error("NavMesh: build failed: " + error);
+        return made;
+    }
+    char line[160];
+    const Nav::BuildStats& st = made->navMesh->stats();
+    std::snprintf(line, sizeof line, "NavMesh: %d polygons over a %dx%d grid built in %.1f ms", st.polygons,
+                  st.gridWidth, st.gridDepth, st.milliseconds);
+    Log::Info(line);
+    CacheFile::Write(name, key, CachePayload(made->terrain, *made->navMesh));
+    return made;
+}
+
+} // namespace
+
+std::filesystem::path CachePath(const Options& o) {
+    return CacheFile::Path(CacheName(o));
+}
+
+std::shared_ptr<const Prepared> Prepare(const Options& o) {
+    const std::string key = KeyOf(o);
+    for (size_t i = 0; i < g_prepared.size(); ++i)
+        if (g_prepared[i].first == key) {
+            std::rotate(g_prepared.begin(), g_prepared.begin() + static_cast<std::ptrdiff_t>(i),
+                        g_prepared.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return g_prepared.front().second;
+        }
+    std::shared_ptr<Prepared> made = Make(o);
+    if (o.renderMesh) made->tiles = RenderTiles(o, made->terrain);
+    if (!made->navMesh) return made;
+    g_prepared.insert(g_prepared.begin(), {key, made});
+    if (g_prepared.size() > kKeptOptionSets) g_prepared.pop_back();
+    return made;
+}
+
+void ClearPrepared() {
+    g_prepared.clear();
+}
+
 Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     Objects out;
-    const IslandTerrain terrain = IslandTerrain::Generate(o.terrain);
+    const std::shared_ptr<const Prepared> prepared = Prepare(o);
+    const IslandTerrain& terrain = prepared->terrain;
 
     // Terrain: the grid starts at the object's origin, heights absolute.
     GameObject& land = rt.CreateObject("Terrain", &scene);
@@ -48,50 +226,21 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     auto& field = land.AddComponent<HeightfieldCollider>();
     const float span = static_cast<float>(terrain.width() - 1) * terrain.spacing();
     field.SetHeights(terrain.width(), terrain.depth(), terrain.heights(), {span, span});
-    if (o.renderMesh) {
-        // Tiles, so that the cameras, the shadow map and the mirror draw only what they see; the
-        // deep sea bed, hidden by the water, gets a coarser grid. One material for all of them.
+    if (!prepared->tiles.empty()) {
         auto material = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain");
-        const int tile = std::max(8, o.tileSamples);
-        const float nearRadius = terrain.maxShoreRadius() + 60.0f;
-        const Vec2 centre = terrain.settings().centre;
-        for (int j0 = 0; j0 < terrain.depth() - 1; j0 += tile)
-            for (int i0 = 0; i0 < terrain.width() - 1; i0 += tile) {
-                const int i1 = std::min(i0 + tile, terrain.width() - 1),
-                          j1 = std::min(j0 + tile, terrain.depth() - 1);
-                // The tile's nearest point to the island's centre decides its detail.
-                const Vec3 lo = terrain.origin() +
-                                Vec3(static_cast<float>(i0), 0, static_cast<float>(j0)) * terrain.spacing();
-                const Vec3 hi = terrain.origin() +
-                                Vec3(static_cast<float>(i1), 0, static_cast<float>(j1)) * terrain.spacing();
-                const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
-                const float dz = std::max({lo.z - centre.y, 0.0f, centre.y - hi.z});
-                const bool near = dx * dx + dz * dz < nearRadius * nearRadius;
-                const TerrainMesh tm =
-                    terrain.BuildMesh(near ? o.renderStep : o.farRenderStep, i0, j0, i1, j1);
-                auto mesh = std::make_shared<Mesh>("IslandTerrain");
-                std::vector<Vec3> local = tm.positions;
-                for (Vec3& p : local)
-                    p -= terrain.origin();
-                mesh->SetVertices(std::move(local));
-                mesh->SetNormals(tm.normals);
-                mesh->SetColors(tm.colors);
-                mesh->SetTriangles(tm.indices);
-                mesh->RecalculateBounds();
-                GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
-                piece.SetLayer(land.layer());
-                piece.transform().SetParent(&land.transform(), false);
-                auto& r = piece.AddComponent<MeshRenderer>();
-                r.mesh = std::move(mesh);
-                r.SetSharedMaterial(material);
-            }
+        for (const auto& mesh : prepared->tiles) {
+            GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
+            piece.SetLayer(land.layer());
+            piece.transform().SetParent(&land.transform(), false);
+            auto& r = piece.AddComponent<MeshRenderer>();
+            r.mesh = mesh;
+            r.SetSharedMaterial(material);
+        }
     }
     out.terrain = &land;
 
     GameObject& nav = rt.CreateObject("NavMesh", &scene);
-    Nav::BuildSettings settings;
-    settings.agentRadius = o.boatClearance;
-    nav.AddComponent<Nav::NavMeshSurface>(SeaAreaFor(o, terrain), settings, LandOf(terrain));
+    nav.AddComponent<Nav::NavMeshSurface>(prepared->navMesh);
     out.navigation = &nav;
     return out;
 }

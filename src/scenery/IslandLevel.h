@@ -6,11 +6,17 @@
 // that keeps hulls off the rocks).
 //
 // The level's scene builder calls Build once; the objects belong to that scene and go with it.
+// What they are made from depends on the options alone, so it is made once per process for the
+// same options (Prepare) and shared by every later load: the second race of a session does not
+// generate the terrain or build the navigation mesh again.
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Runtime.h"
 #include "platform/math/Math.h"
 #include "platform/nav/NavMesh.h"
+#include "platform/render/Mesh.h"
 #include "scenery/IslandTerrain.h"
 
 namespace Skerrow::IslandLevel {
@@ -33,7 +39,27 @@ struct Objects {
     GameObject* navigation = nullptr; // the NavMeshSurface
 };
 
-/// Creates the terrain and navigation objects in `scene`.
+/// What the level's objects are made from. Shared and never changed once made.
+struct Prepared {
+    IslandTerrain terrain;
+    std::vector<std::shared_ptr<Mesh>> tiles;    // render tiles, local to the terrain's origin; none
+                                                 // without renderMesh
+    std::shared_ptr<const Nav::NavMesh> navMesh; // null when the build failed (logged)
+};
+
+/// The prepared terrain, tiles and navigation mesh for these options: made on the first call
+/// (the terrain and navigation mesh read from the cache file when it holds them, else built and
+/// written there), then the same object for every call with equal options (a failed navigation
+/// build is not kept, so the next call tries again). The last few option sets are kept.
+std::shared_ptr<const Prepared> Prepare(const Options& options);
+/// Forgets everything Prepare kept in memory (the cache files stay).
+void ClearPrepared();
+/// The file under the user's cache folder where Prepare keeps the terrain and navigation mesh
+/// for these options between runs. A file that is corrupt or made from other inputs is not
+/// trusted: it is rebuilt and rewritten, with one warning.
+std::filesystem::path CachePath(const Options& options);
+
+/// Creates the terrain and navigation objects in `scene` from Prepare(options).
 Objects Build(Runtime& rt, Scene& scene, const Options& options);
 
 /// The sea area the navigation mesh covers for these options and that terrain.

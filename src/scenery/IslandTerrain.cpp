@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Skerrow {
 namespace {
@@ -51,7 +52,7 @@ float SmoothStep01(float t) {
 
 } // namespace
 
-IslandTerrain IslandTerrain::Generate(const IslandTerrainSettings& in) {
+IslandTerrain IslandTerrain::Layout(const IslandTerrainSettings& in) {
     const IslandTerrainSettings defaults;
     IslandTerrainSettings s = in;
     auto positive = [](float v) { return std::isfinite(v) && v > 0; };
@@ -85,19 +86,48 @@ IslandTerrain IslandTerrain::Generate(const IslandTerrainSettings& in) {
     t.width_ = t.depth_ = static_cast<int>(std::floor(s.extent / s.spacing)) + 1;
     const float half = static_cast<float>(t.width_ - 1) * s.spacing * 0.5f;
     t.origin_ = {s.centre.x - half, 0, s.centre.y - half};
-    t.heights_.resize(static_cast<size_t>(t.width_) * static_cast<size_t>(t.depth_));
-    t.minHeight_ = INFINITY;
-    t.maxHeight_ = -INFINITY;
-    for (int j = 0; j < t.depth_; ++j)
-        for (int i = 0; i < t.width_; ++i) {
-            const float h = t.Evaluate(t.origin_.x + static_cast<float>(i) * s.spacing,
-                                       t.origin_.z + static_cast<float>(j) * s.spacing);
-            t.heights_[static_cast<size_t>(j) * t.width_ + i] = h;
-            t.minHeight_ = std::min(t.minHeight_, h);
-            t.maxHeight_ = std::max(t.maxHeight_, h);
-        }
+    return t;
+}
+
+void IslandTerrain::FinishFromHeights() {
+    minHeight_ = INFINITY;
+    maxHeight_ = -INFINITY;
+    for (float h : heights_) {
+        minHeight_ = std::min(minHeight_, h);
+        maxHeight_ = std::max(maxHeight_, h);
+    }
+    maxShore_ = 0;
     for (int a = 0; a < 360; ++a)
-        t.maxShore_ = std::max(t.maxShore_, t.ShoreRadius(static_cast<float>(a) * Math::Deg2Rad));
+        maxShore_ = std::max(maxShore_, ShoreRadius(static_cast<float>(a) * Math::Deg2Rad));
+}
+
+IslandTerrain IslandTerrain::Generate(const IslandTerrainSettings& in) {
+    IslandTerrain t = Layout(in);
+    const float spacing = t.settings_.spacing;
+    t.heights_.resize(static_cast<size_t>(t.width_) * static_cast<size_t>(t.depth_));
+    for (int j = 0; j < t.depth_; ++j)
+        for (int i = 0; i < t.width_; ++i)
+            t.heights_[static_cast<size_t>(j) * t.width_ + i] = t.Evaluate(
+                t.origin_.x + static_cast<float>(i) * spacing, t.origin_.z + static_cast<float>(j) * spacing);
+    t.FinishFromHeights();
+    return t;
+}
+
+std::optional<IslandTerrain> IslandTerrain::FromHeights(const IslandTerrainSettings& in,
+                                                        std::vector<float> heights) {
+    IslandTerrain t = Layout(in);
+    if (heights.size() != static_cast<size_t>(t.width_) * static_cast<size_t>(t.depth_)) return std::nullopt;
+    // A few hundred samples on a skewed lattice over the grid, each to the bit.
+    const float spacing = t.settings_.spacing;
+    for (int k = 0; k < 257; ++k) {
+        const int i = (k * 97) % t.width_, j = (k * 61 + 13) % t.depth_;
+        const float h = t.Evaluate(t.origin_.x + static_cast<float>(i) * spacing,
+                                   t.origin_.z + static_cast<float>(j) * spacing);
+        const float kept = heights[static_cast<size_t>(j) * t.width_ + i];
+        if (std::memcmp(&h, &kept, sizeof h) != 0) return std::nullopt;
+    }
+    t.heights_ = std::move(heights);
+    t.FinishFromHeights();
     return t;
 }
 

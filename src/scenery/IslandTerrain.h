@@ -7,6 +7,7 @@
 // settings alone (its own hash noise, not the game's random generator), so the same settings
 // give the same island on every run.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/math/Math.h"
@@ -39,6 +40,11 @@ public:
     /// Settings out of range (a non-positive size or spacing, a grid of more than 4097 samples a
     /// side) are replaced by the defaults' values for those fields.
     static IslandTerrain Generate(const IslandTerrainSettings& settings);
+    /// The terrain Generate(settings) makes, from its heights kept before (a cache file's). Empty
+    /// when they cannot be that terrain's: the wrong count, or a spot check of samples across the
+    /// grid against the generator disagrees (the generator changed since they were kept).
+    static std::optional<IslandTerrain> FromHeights(const IslandTerrainSettings& settings,
+                                                    std::vector<float> heights);
 
     const IslandTerrainSettings& settings() const { return settings_; }
     Vec3 origin() const { return origin_; } // world position of sample (0, 0), y = 0
@@ -65,6 +71,9 @@ public:
     TerrainMesh BuildMesh(int step, int i0, int j0, int i1, int j1) const;
 
 private:
+    /// Settings made valid, coastline, grid size and origin: all but the heights.
+    static IslandTerrain Layout(const IslandTerrainSettings& settings);
+    void FinishFromHeights();
     float Evaluate(float x, float z) const;
     IslandTerrainSettings settings_;
     Vec3 origin_{};

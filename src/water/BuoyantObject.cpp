@@ -264,9 +264,13 @@ void BuoyantObject::FixedUpdate() {
         const bool autoSync = world.autoSyncTransforms();
         world.SetAutoSyncTransforms(false);
         const Vec3* points = _samplePoints.data();
+        // Gathered, then handed to the body in one call (same sums in the same order).
+        _forces.clear();
+        _forcePoints.clear();
         for (size_t i = 0; i < _voxels.size(); ++i)
             BuoyancyForce(points[i], _velocity[i], _heights[i].y + waterLevelOffset, submerged,
                           _debugInfo[i]);
+        _rb->AddForcesAtPositions(_forces, _forcePoints);
         world.SyncTransforms();
         world.SetAutoSyncTransforms(autoSync);
         UpdateDrag(submerged);
@@ -289,7 +293,12 @@ void BuoyantObject::BuoyancyForce(const Vec3& position, const Vec3& velocity, fl
     submergedAmount += k / static_cast<float>(_voxels.size());
     const Vec3 damping = velocity * (_rb->mass() * Dampner);
     const Vec3 force = _localArchimedesForce * std::sqrt(k) - damping;
-    _rb->AddForceAtPosition(force, position, Skerrow::ForceMode::Force);
+    if (_buoyancyType == BuoyancyType::PhysicalVoxel) {
+        _forces.push_back(force);
+        _forcePoints.push_back(position);
+    } else {
+        _rb->AddForceAtPosition(force, position, Skerrow::ForceMode::Force);
+    }
     debug.Force = force;
 }
 
@@ -300,7 +309,7 @@ void BuoyantObject::UpdateDrag(float submergedAmount) {
 }
 
 void BuoyantObject::CleanUp() {
-    if (_jobRegistered) LocalToWorldJob::Cleanup(_guid); // releases _samplePoints too
+    if (_jobRegistered) LocalToWorldJob::Cleanup(_guid); // before the buffer its job writes goes
     _jobRegistered = false;
     _samplePoints.Dispose();
     _ready = false;

@@ -120,6 +120,7 @@ private:
     std::vector<Skerrow::Vec3> _heights;
     std::vector<Skerrow::Vec3> _normals;
     std::vector<Skerrow::Vec3> _velocity;
+    std::vector<Skerrow::Vec3> _forces, _forcePoints; // a physics step's voxel forces, for one call
     std::vector<Skerrow::Collider*> _colliders;
     Skerrow::Rigidbody* _rb = nullptr;
     std::vector<DebugDrawing> _debugInfo;

@@ -64,7 +64,9 @@ PreparedSet Prepare(std::span<const Data::Wave> waves, double time, PreparedWave
 // The vector helpers are always inlined, so no 32-byte vector crosses a call in the baseline
 // build; GCC warns about the ABI of such calls all the same (at the end of the file, so the
 // warning stays off for the whole file).
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 #define KERNEL_NS baseline
 #define KERNEL_LANES 4
@@ -72,14 +74,24 @@ PreparedSet Prepare(std::span<const Data::Wave> waves, double time, PreparedWave
 #undef KERNEL_LANES
 #undef KERNEL_NS
 
+// The wide build is compiled for AVX2 whatever the rest of the program targets; it only runs
+// where the CPU has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 #define KERNEL_NS avx2
 #define KERNEL_LANES 8
 #include "water/GerstnerKernelBody.inc"
 #undef KERNEL_LANES
 #undef KERNEL_NS
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace WaterSystem::Kernel {
 

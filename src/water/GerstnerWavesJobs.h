@@ -21,6 +21,11 @@
 // is tried again on its next call). A key keeps its slots until the object it names (or whose
 // component it names) is destroyed, or until Unregister; later registrations reuse freed ranges
 // first. Without that a game that plays race after race would run out of slots.
+//
+// The sampler belongs to the runtime: the static calls act on the current runtime's sampler, made
+// on first use and destroyed (its job completed, its buffers freed) with that runtime, so every
+// runtime starts with an empty sampler. Without a current runtime the calls do nothing and the
+// views report an empty sampler.
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -57,7 +62,8 @@ public:
         void Execute(int begin, int end) const;
     };
 
-    static bool Initialized;
+    /// Init has run in the current runtime.
+    static bool Initialized();
 
     /// Logs "Initializing Gerstner Waves Jobs", copies the wave set of Water::Instance() (an empty
     /// set, logged, when there is no water), allocates the point and result buffers. Once per run.
@@ -89,36 +95,17 @@ public:
     /// slot count stay; later calls find no buffers and do nothing.
     static void Cleanup();
 
-    /// Forgets everything, Init and the registry included, as at start-up (tests).
-    static void ResetForTests();
-
     // ---- read-only views for tests and overlays ----
     /// The end of the highest range handed out (the job evaluates slots below it).
-    static int PositionCount() { return _positionCount; }
-    static bool Processing() { return _processing; }
+    static int PositionCount();
+    static bool Processing();
     static const SlotRange* Find(int key);
     /// Wave jobs scheduled so far.
-    static long ScheduledCount() { return _scheduled; }
+    static long ScheduledCount();
     /// Waves that Init left out of the evaluation as degenerate.
-    static int SkippedWaves() { return _skippedWaves; }
+    static int SkippedWaves();
 
-private:
-    static bool _firstFrame;
-    static bool _processing;
-    static int _waveCount;
-    static Skerrow::Jobs::NativeArray<Data::Wave> _waveData;
-    static Skerrow::Jobs::NativeArray<Skerrow::Vec3> _positions;
-    static int _positionCount;
-    static Skerrow::Jobs::NativeArray<Skerrow::Vec3> _wavePos;
-    static Skerrow::Jobs::NativeArray<Skerrow::Vec3> _waveNormal;
-    static Skerrow::Jobs::JobHandle _waterHeightHandle;
-    static std::unordered_map<int, SlotRange> Registry;
-    static std::vector<SlotRange> _free; // released ranges below _positionCount, sorted, merged
-
-    static Skerrow::Jobs::NativeArray<Kernel::PreparedWave> _prepared;
-    static HeightJob _job; // the job in flight reads this record
-    static int _skippedWaves;
-    static long _scheduled;
+    class Sampler; // the runtime's instance, see GerstnerWavesJobs.cpp
 };
 
 } // namespace WaterSystem

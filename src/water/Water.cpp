@@ -205,7 +205,7 @@ void Water::SetWaves() {
         globals.SetVectorArray(WaveData, data);
     }
 
-    if (!GerstnerWavesJobs::Initialized) GerstnerWavesJobs::Init();
+    if (!GerstnerWavesJobs::Initialized()) GerstnerWavesJobs::Init();
 }
 
 std::array<Skerrow::Vec4, 2 * Water::kMaxWaves> Water::GetWaveData() const {

@@ -14,6 +14,7 @@
 #include "platform/core/Prefs.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Camera.h"
+#include "platform/vcam/CameraBrain.h"
 #include "race/Boat.h"
 #include "race/ConstantData.h"
 #include "race/RaceManager.h"
@@ -96,8 +97,9 @@ TEST(WindowedGame, StoredChoicesAreBroughtIntoRange) {
 }
 
 // The game on SDL's offscreen driver, tiny, straight into a race (no menu): a single-player race is
-// set up from the stored choices with the player's boat under the keyboard, the camera keeps that
-// boat in view, and the application's quit ends the game after that frame.
+// set up from the stored choices with the player's boat under the keyboard, it opens with the
+// fly-through, C switches to the race camera, which keeps that boat in view, and the application's
+// quit ends the game after that frame.
 TEST(WindowedGame, SetsUpTheRaceFollowsThePlayerAndQuitsOnEscape) {
     const fs::path config = TempDir("windowed-config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -115,6 +117,7 @@ TEST(WindowedGame, SetsUpTheRaceFollowsThePlayerAndQuitsOnEscape) {
         BoatLivery livery;
         int laps = 0;
         bool human = false, steeredByKeyboard = false, inView = false;
+        std::string introShot, raceShot;
     } seen;
     WindowedGameConfig c;
     c.width = 96;
@@ -139,7 +142,18 @@ TEST(WindowedGame, SetsUpTheRaceFollowsThePlayerAndQuitsOnEscape) {
             seen.human = player.human;
             seen.steeredByKeyboard = player.Boat && dynamic_cast<HumanController*>(player.Boat->controller());
         }
-        if (seen.frames == seen.playerFrame + 3) {
+        auto live = [] {
+            const CameraBrain* brain = Camera::main()->gameObject().GetComponent<CameraBrain>();
+            const VirtualCameraBase* cam = brain ? brain->ActiveVirtualCamera() : nullptr;
+            return cam ? cam->gameObject().name() : std::string("none");
+        };
+        if (seen.frames == seen.playerFrame + 1) {
+            seen.introShot = live();
+            InputSystem::PushKey(Key::C, true);
+        }
+        if (seen.frames == seen.playerFrame + 2) InputSystem::PushKey(Key::C, false);
+        if (seen.frames == seen.playerFrame + 4) {
+            seen.raceShot = live();
             const Vec3 v = Camera::main()->WorldToViewportPoint(player.BoatObject->transform().position());
             seen.inView = v.z > 0 && v.x > 0.2f && v.x < 0.8f && v.y > 0 && v.y < 1;
             AppSettings::Instance->ExitGame();
@@ -157,6 +171,8 @@ TEST(WindowedGame, SetsUpTheRaceFollowsThePlayerAndQuitsOnEscape) {
     EXPECT_EQ(seen.laps, 1);
     EXPECT_TRUE(seen.human);
     EXPECT_TRUE(seen.steeredByKeyboard);
+    EXPECT_EQ(seen.introShot.rfind("Intro", 0), 0u) << seen.introShot;
+    EXPECT_EQ(seen.raceShot, "RaceCamera");
     EXPECT_TRUE(seen.inView) << "the camera does not show the player's boat";
     EXPECT_TRUE(Log::Contains("Quitting"));
     EXPECT_EQ(seen.frames, seen.escapeFrame) << "the game did not stop after the frame that quit";

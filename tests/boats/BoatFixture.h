@@ -4,6 +4,7 @@
 // nothing but the engine moves it, and the motor on a child object at the stern.
 #include <cmath>
 
+#include "boats/BaseController.h"
 #include "boats/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -21,16 +22,13 @@ struct World {
     Runtime rt;
     World() {
         Log::SetQuiet(true);
-        WaterSystem::GerstnerWavesJobs::ResetForTests();
+        RegisterBoatControllers();
         WaterSystem::GerstnerWavesJobs::Init({});
         rt.SetFixedDeltaTime(0.02f);
         Random::InitState(1234);
         RaceManager::RaceStarted = false;
     }
-    ~World() {
-        RaceManager::RaceStarted = false;
-        WaterSystem::GerstnerWavesJobs::ResetForTests();
-    }
+    ~World() { RaceManager::RaceStarted = false; }
     /// Exactly one physics step (and one frame).
     void Step() { rt.Frame(rt.fixedDeltaTime()); }
     void Frames(int n, float dt) {

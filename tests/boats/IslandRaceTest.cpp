@@ -66,7 +66,6 @@ HeadlessRaceOutcome Race(int laps, bool reversed, int seed, Observations& seen,
     c.reversed = reversed;
     c.seed = seed;
     c.onStart = [&](Runtime& rt) {
-        WaterSystem::GerstnerWavesJobs::ResetForTests(); // each race starts the run's sampler afresh
         auto& o = rt.CreateObject("[Race Observer]", &rt.persistentScene()).AddComponent<RaceObserver>();
         o.seen = &seen;
         o.terrain = &terrain;

@@ -1,6 +1,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <unistd.h>
 
 #include "support/TempDir.h"
 
@@ -126,4 +129,110 @@ TEST(Random, SeedsRepeatAndStateRestores) {
         EXPECT_LE(Random::InsideUnitSphere().SqrLength(), 1.0f);
     }
     EXPECT_EQ(Random::Range(5, 5), 5);
+}
+
+namespace {
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+bool Logged(const std::string& words) {
+    for (const auto& e : Log::Entries())
+        if (e.text.find(words) != std::string::npos) return true;
+    return false;
+}
+} // namespace
+
+TEST(Prefs, OutOfRangeIntegersAndVersionsAreNotNarrowed) {
+    const fs::path dir = TempDir("prefs-range");
+    const fs::path file = dir / "prefs.json";
+    {
+        std::ofstream(file) << R"({"version": 1, "ints": {"RACE_LAPS": 4294967297, "LOW": -4294967297,
+            "HALF": 2.5, "BOAT_TYPE": 2, "MAX": 2147483647, "MIN": -2147483648}})";
+    }
+    Log::Clear();
+    {
+        Prefs p(file);
+        EXPECT_FALSE(p.HasKey("RACE_LAPS")); // not 1, as the low 32 bits would say
+        EXPECT_FALSE(p.HasKey("LOW"));
+        EXPECT_FALSE(p.HasKey("HALF"));
+        EXPECT_EQ(p.GetInt("BOAT_TYPE"), 2);
+        EXPECT_EQ(p.GetInt("MAX"), 2147483647);
+        EXPECT_EQ(p.GetInt("MIN"), -2147483648);
+        EXPECT_TRUE(Logged("out of range"));
+        p.SetInt("BOAT_TYPE", 3);
+    }
+    // What the store could not offer is written back as it was stored.
+    const std::string saved = ReadAll(file);
+    EXPECT_NE(saved.find("4294967297"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("2.5"), std::string::npos) << saved;
+    EXPECT_EQ(Prefs(file).GetInt("BOAT_TYPE"), 3);
+
+    // A version that would wrap to 1 is an unknown version: the file is set aside.
+    for (const char* version : {"4294967297", "-1", "18446744073709551615"}) {
+        { std::ofstream(file) << "{\"version\": " << version << ", \"ints\": {\"BOAT_TYPE\": 2}}"; }
+        Prefs p(file);
+        EXPECT_FALSE(p.HasKey("BOAT_TYPE")) << version;
+        EXPECT_FALSE(fs::exists(file)) << version;
+    }
+    fs::remove_all(dir);
+}
+
+// What stands at the path is the player's (or not a file at all): the store never moves or
+// replaces it, keeps values in memory and says why. Corrupt files set aside never overwrite an
+// earlier copy; a link is written through.
+TEST(Prefs, UnreadableDirectoriesCorruptCopiesAndLinksLoseNothing) {
+    const fs::path dir = TempDir("prefs-keep");
+    const fs::path file = dir / "prefs.json";
+
+    fs::create_directories(file);
+    Log::Clear();
+    {
+        Prefs p(file);
+        p.SetInt("BOAT_TYPE", 2);
+        EXPECT_EQ(p.GetInt("BOAT_TYPE"), 2);
+        EXPECT_FALSE(p.persistent());
+        EXPECT_TRUE(Logged("is a directory"));
+        EXPECT_FALSE(Logged("not valid JSON"));
+    }
+    EXPECT_TRUE(fs::is_directory(file));
+    fs::remove(file);
+
+    if (::geteuid() != 0) { // permissions do not stop root
+        { std::ofstream(file) << R"({"version": 1, "ints": {"BOAT_TYPE": 1}})"; }
+        fs::permissions(file, fs::perms::none);
+        Log::Clear();
+        {
+            Prefs p(file);
+            p.SetInt("BOAT_TYPE", 2);
+            EXPECT_EQ(p.GetInt("BOAT_TYPE"), 2);
+            EXPECT_TRUE(Logged("cannot be read"));
+        }
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_NE(ReadAll(file).find("\"BOAT_TYPE\": 1"), std::string::npos);
+        fs::remove(file);
+    }
+
+    // Two corrupt files in quick succession: two copies, each with its own bytes.
+    for (const char* text : {"{\"ints\": {", "{\"strings\": ["}) {
+        { std::ofstream(file) << text; }
+        Prefs p(file);
+    }
+    std::set<std::string> copies;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0)
+            copies.insert(ReadAll(e.path()));
+    EXPECT_EQ(copies, (std::set<std::string>{"{\"ints\": {", "{\"strings\": ["}));
+
+    // A link to a file elsewhere: saved through to that file; a stale temporary file goes.
+    fs::create_directories(dir / "elsewhere");
+    fs::create_symlink(dir / "elsewhere" / "prefs.json", file);
+    { std::ofstream(dir / "elsewhere" / "prefs.json.tmp") << "half a save"; }
+    Prefs(file).SetInt("BOAT_TYPE", 3);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(Prefs(dir / "elsewhere" / "prefs.json").GetInt("BOAT_TYPE"), 3);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere" / "prefs.json.tmp"));
+    fs::remove_all(dir);
 }

@@ -150,6 +150,37 @@ TEST(AssetLoad, BadTextFailsNamingWhatAndWhere) {
         {"flag of the wrong type",
          MapWith(R"~({"name":"a"})~", R"~({"path":"<Keyboard>/a","isComposite":"yes"})~"),
          {"\"isComposite\" must be true or false"}},
+        {"number too large for a double",
+         "{\"name\": \"x\",\n \"maps\": [1e400]}",
+         {"1e400", "line 2", "out of range"}},
+        {"number too large for a float",
+         MapWith(R"~({"name":"a","processors":"Scale(factor=1e39)"})~", ""),
+         {"Scale", "\"factor\" is out of range"}},
+        {"NaN scale",
+         MapWith(R"~({"name":"a","processors":"Scale(factor=nan)"})~", ""),
+         {"\"factor\" is out of range"}},
+        {"NaN clamp",
+         MapWith(R"~({"name":"a","processors":"Clamp(min=nan,max=nan)"})~", ""),
+         {"\"min\" is out of range"}},
+        {"NaN deadzone",
+         MapWith(R"~({"name":"a","processors":"AxisDeadzone(min=nan,max=nan)"})~", ""),
+         {"\"min\" is out of range"}},
+        {"infinite scale",
+         MapWith(R"~({"name":"a","processors":"ScaleVector2(x=inf)"})~", ""),
+         {"\"x\" is out of range"}},
+        {"whole number beyond int",
+         MapWith(R"~({"name":"a","interactions":"Press(behavior=1e10)"})~", ""),
+         {"Press", "\"behavior\" is out of range"}},
+        {"infinite tap count",
+         MapWith(R"~({"name":"a"})~",
+                 R"~({"path":"<Keyboard>/a","interactions":"MultiTap(tapCount=inf)","action":"a"})~"),
+         {"bindings[0]", "\"tapCount\" is out of range"}},
+        {"action id of the wrong type",
+         MapWith(R"~({"name":"a","id":5})~", ""),
+         {"actions[0]", "\"id\" must be a string"}},
+        {"map id of the wrong type",
+         R"~({"maps":[{"name":"m","id":[]}]})~",
+         {"\"m\"", "\"id\" must be a string"}},
         {"scheme device without a path",
          R"~({"controlSchemes":[{"name":"Pad","devices":[{"isOptional":true}]}]})~",
          {"controlSchemes[0]", "\"Pad\"", "missing \"devicePath\""}},
@@ -158,6 +189,10 @@ TEST(AssetLoad, BadTextFailsNamingWhatAndWhere) {
         const std::string err = ErrorOf(c.json);
         for (const std::string& m : c.mentions)
             EXPECT_NE(err.find(m), std::string::npos) << c.why << ": \"" << err << "\" should mention " << m;
+        // The place is given once, not repeated by each level that passes the error on.
+        const size_t first = err.find("action asset");
+        EXPECT_NE(first, std::string::npos) << c.why << ": " << err;
+        EXPECT_EQ(err.find("action asset", first + 1), std::string::npos) << c.why << ": " << err;
     }
 }
 

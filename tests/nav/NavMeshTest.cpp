@@ -103,6 +103,31 @@ TEST(NavMesh, CompletePathGoesRoundTheIsland) {
     EXPECT_EQ(path.corners.size(), 2u); // open water: start and goal only
 }
 
+TEST(NavMesh, SerializedMeshReadsBackTheSameAndBadBytesAreRefused) {
+    const auto& w = World();
+    const std::vector<uint8_t> bytes = w.mesh->Serialize();
+    std::string error;
+    const auto copy = NavMesh::Deserialize(bytes, &error);
+    ASSERT_TRUE(copy) << error;
+    EXPECT_EQ(copy->Triangles(), w.mesh->Triangles());
+    EXPECT_EQ(copy->stats().polygons, w.mesh->stats().polygons);
+    EXPECT_EQ(copy->Serialize(), bytes);
+    NavPath a, b;
+    ASSERT_TRUE(w.mesh->CalculatePath({-120, 0, 0}, {120, 0.3f, 0}, 255, a));
+    ASSERT_TRUE(copy->CalculatePath({-120, 0, 0}, {120, 0.3f, 0}, 255, b));
+    EXPECT_EQ(a.corners, b.corners);
+
+    std::vector<uint8_t> otherVersion = bytes;
+    otherVersion[4] ^= 1;
+    const std::vector<std::vector<uint8_t>> bad = {
+        {}, {1, 2, 3}, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), otherVersion};
+    for (const auto& b : bad) {
+        error.clear();
+        EXPECT_FALSE(NavMesh::Deserialize(b, &error)) << b.size();
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST(NavMesh, UnreachableGoalGivesPartialPathToTheNearestReachablePoint) {
     const auto& w = World();
     NavPath path;

@@ -1,5 +1,9 @@
 // Rigid bodies: resting contact, force modes, torques, centre of mass, drag, teleports.
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "PhysicsFixture.h"
 
@@ -89,6 +93,36 @@ TEST_F(Bodies, ForceModesAndMass) {
         EXPECT_NEAR(rb.velocity().x, c.dv, 1e-4f);
         rt.Destroy(rb.gameObject());
     }
+}
+
+TEST_F(Bodies, ForcesAtPositionsInOneCallMatchOneCallEachToTheBit) {
+    // Off-centre forces that also turn the body, one pair not finite (skipped, with a warning).
+    const std::vector<Vec3> forces = {
+        {3, 40, -1}, {-2, 35.5f, 0.25f}, {0.1f, 1e-3f, 7}, {NAN, 0, 0}, {5, 9, 2}};
+    const std::vector<Vec3> points = {
+        {0.4f, -0.2f, 1.1f}, {-0.45f, 0.1f, -1.3f}, {0, 0.5f, 0}, {0, 0, 0}, {0.3f, 0.3f, -0.7f}};
+    // The same lone body, pushed the two ways one after the other.
+    auto run = [&](bool batched) {
+        Rigidbody& rb = FreeBox(batched ? "one call" : "a call each", {2, 1, 3}, {1, 0.5f, 3}, 40);
+        for (int step = 0; step < 3; ++step) {
+            std::vector<Vec3> at = points;
+            for (Vec3& p : at)
+                p += rb.position();
+            if (batched)
+                rb.AddForcesAtPositions(forces, at);
+            else
+                for (size_t i = 0; i < forces.size(); ++i)
+                    rb.AddForceAtPosition(forces[i], at[i]);
+            Steps(1);
+        }
+        const std::array<Vec3, 3> state = {rb.position(), rb.velocity(), rb.angularVelocity()};
+        rt.Destroy(rb.gameObject());
+        Steps(1);
+        return state;
+    };
+    const auto one = run(true), each = run(false);
+    EXPECT_GT(one[2].Length(), 0.01f);
+    EXPECT_EQ(std::memcmp(one.data(), each.data(), sizeof one), 0);
 }
 
 TEST_F(Bodies, RelativeTorqueActsInBodyAxesWhateverTheInertia) {

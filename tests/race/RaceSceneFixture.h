@@ -6,6 +6,7 @@
 #include <set>
 
 #include "TrackFixture.h"
+#include "boats/BaseController.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -51,6 +52,7 @@ struct RaceScene {
     /// and the boat (the player, roster position 0) at `spawn`.
     explicit RaceScene(std::set<int> checkpoints, int laps = 3, Vec3 spawn = {0, 0, 6}, float side = 40,
                        bool reversed = false) {
+        RegisterBoatControllers();
         rt.SetFixedDeltaTime(kStep);
         rt.System<PhysicsWorld>().SetGravity({0, 0, 0});
         track = &MakeSquare(rt, std::move(checkpoints), side);

@@ -211,8 +211,7 @@ TEST_F(WaterScene, FirstSeaFrameAlreadyReadsItsOwnSeaBed) {
 TEST_F(WaterScene, DrawnSeaIsWhereTheSamplerSaysItIs) {
     runtime->SetTimeScale(1);
     for (int i = 0; i < 20; ++i)
-        Frame();                                     // a phase other than zero
-    WaterSystem::GerstnerWavesJobs::ResetForTests(); // the sampler takes this sea's waves
+        Frame(); // a phase other than zero
     Water& w = AddWater(false, 0.8f);
     constexpr int kN = 32;
     constexpr float kHalf = 10, kTop = 30, kFar = 60;
@@ -248,7 +247,6 @@ TEST_F(WaterScene, DrawnSeaIsWhereTheSamplerSaysItIs) {
     GerstnerWavesJobs::UpdateHeights(t);
     GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // completes
     GerstnerWavesJobs::GetData(kKey, heights);
-    GerstnerWavesJobs::ResetForTests();
 
     double worst = 0, sum = 0, range = 0, signedSum = 0;
     float lo = 1e9f, hi = -1e9f;

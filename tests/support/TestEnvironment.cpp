@@ -9,6 +9,8 @@ struct TestEnvironment {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
         setenv("SKERROW_TEST_TMP", SKERROW_TEST_TMP_DIR, 0);
+        // Cache files (a level's terrain and navigation mesh) stay out of the user's cache folder.
+        setenv("XDG_CACHE_HOME", SKERROW_TEST_TMP_DIR "/cache", 0);
     }
 } g_testEnvironment;
 } // namespace

@@ -32,9 +32,7 @@ protected:
     void SetUp() override {
         Log::SetQuiet(true);
         Log::Clear();
-        GerstnerWavesJobs::ResetForTests();
     }
-    void TearDown() override { GerstnerWavesJobs::ResetForTests(); }
 
     /// A sea: calm (no waves) or the Island's waves.
     void MakeSea(bool calm) {
@@ -232,7 +230,6 @@ TEST_F(Buoyancy, BodiesRideTheIslandWavesForTenMinutes) {
 TEST_F(Buoyancy, TheSameSceneGivesTheSameMotionEveryRun) {
     auto run = [&] {
         Runtime local;
-        GerstnerWavesJobs::ResetForTests();
         auto surface = std::make_shared<WaterSurfaceData>();
         local.CreateObject("Water").AddComponent<Water>(surface, std::make_shared<WaterSettingsData>(),
                                                         std::make_shared<WaterSystem::WaterResources>());

@@ -52,22 +52,29 @@ TEST(WaterData, IslandAssetsLoadCleanly) {
 
 TEST(WaterData, BadFilesAndFieldsAreLoggedAndKeepTheDefaults) {
     Skerrow::Log::SetQuiet(true);
+    // Each message names the file and the field by its path from the document's root.
     struct Case {
         const char* json;
         const char* what;
+        const char* names;
     };
     for (const Case& c :
-         {Case{R"({"randomSeed": "many"})", "a string seed"},
-          Case{R"({"randomSeed": 1.5})", "a fractional seed"},
-          Case{R"({"_waterMaxVisibility": -3})", "negative visibility"},
-          Case{R"({"_basicWaveSettings": {"numWaves": -2}})", "a negative wave count"},
-          Case{R"({"_waves": [{"amplitude": 1}]})", "a wave without its fields"},
-          Case{R"({"_absorptionRamp": {"colorKeys": [{"time": 0, "color": [1, 0]}]}})", "a short colour"},
-          Case{R"({"_foamSettings": {"basicFoam": [[0.1]]}})", "a key without a value"},
-          Case{R"([1, 2, 3])", "not an object"}}) {
+         {Case{R"({"randomSeed": "many"})", "a string seed", "test.json: field 'randomSeed'"},
+          Case{R"({"randomSeed": 1.5})", "a fractional seed", "test.json: field 'randomSeed'"},
+          Case{R"({"_waterMaxVisibility": -3})", "negative visibility", "test.json: _waterMaxVisibility"},
+          Case{R"({"_basicWaveSettings": {"numWaves": -2}})", "a negative wave count",
+               "test.json: field '_basicWaveSettings.numWaves'"},
+          Case{R"({"_waves": [{"amplitude": 1}]})", "a wave without its fields", "test.json: field '_waves'"},
+          Case{R"({"_absorptionRamp": {"colorKeys": [{"time": 0, "color": [1, 0]}]}})", "a short colour",
+               "test.json: field '_absorptionRamp'"},
+          Case{R"({"_foamSettings": {"basicFoam": [[0.1]]}})", "a key without a value",
+               "test.json: field '_foamSettings.basicFoam'"},
+          Case{R"([1, 2, 3])", "not an object", "test.json: not a JSON object"}}) {
         Skerrow::Log::Clear();
         const WaterSurfaceData d = WaterSurfaceData::FromJson(Parse(c.json), "test.json");
-        EXPECT_EQ(Skerrow::Log::Entries().size(), 1u) << c.what;
+        ASSERT_EQ(Skerrow::Log::Entries().size(), 1u) << c.what;
+        EXPECT_NE(Skerrow::Log::Entries()[0].text.find(c.names), std::string::npos)
+            << c.what << ": " << Skerrow::Log::Entries()[0].text;
         EXPECT_EQ(d.randomSeed, 3234) << c.what;
         EXPECT_EQ(d._waterMaxVisibility, 40.0f) << c.what;
         EXPECT_EQ(d._basicWaveSettings.numWaves, 6) << c.what;
@@ -80,7 +87,9 @@ TEST(WaterData, BadFilesAndFieldsAreLoggedAndKeepTheDefaults) {
 
     Skerrow::Log::Clear();
     EXPECT_EQ(WaterSurfaceData::Load("water/no-such-file.json")->randomSeed, 3234);
-    EXPECT_EQ(Skerrow::Log::Entries().size(), 1u);
+    ASSERT_EQ(Skerrow::Log::Entries().size(), 1u);
+    EXPECT_NE(Skerrow::Log::Entries()[0].text.find("no-such-file.json: cannot read the file"),
+              std::string::npos);
 }
 
 TEST(WaterData, WavesFromJson) {

@@ -31,7 +31,6 @@ TEST(WaterDrawing, SeaMovesInStepsTowardZero) {
 
 TEST(WaterDrawing, BeforeEachCameraTheSeaMeshesAreQueuedForThatCamera) {
     Log::SetQuiet(true);
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
     {
         Runtime rt;
         auto resources = std::make_shared<WaterSystem::WaterResources>();
@@ -76,7 +75,6 @@ TEST(WaterDrawing, BeforeEachCameraTheSeaMeshesAreQueuedForThatCamera) {
         water.BeginCameraRendering(ctx, cam);
         EXPECT_TRUE(Graphics::queuedDraws().empty()) << "previews get no sea";
     }
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
 }
 
 TEST(WaterDrawing, PreviewAndReflectionCamerasNeverTriggerAReflection) {
@@ -119,7 +117,6 @@ TEST(WaterDrawing, PreviewAndReflectionCamerasNeverTriggerAReflection) {
 
 TEST(WaterDrawing, DepthCaptureOneSecondAfterInitAndFragmentWaveNormals) {
     Log::SetQuiet(true);
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
     {
         Runtime rt;
         GameObject& go = rt.CreateObject("Water");
@@ -148,7 +145,6 @@ TEST(WaterDrawing, DepthCaptureOneSecondAfterInitAndFragmentWaveNormals) {
         EXPECT_EQ(water.depthTexture(), nullptr);
         EXPECT_EQ(water.depthCamera(), nullptr);
     }
-    WaterSystem::GerstnerWavesJobs::ResetForTests();
 }
 
 // The sea's tiles leave no gap out to 1.6 km: every point of a lattice over the whole square lies

@@ -31,9 +31,7 @@ protected:
     void SetUp() override {
         Log::SetQuiet(true);
         Log::Clear();
-        GerstnerWavesJobs::ResetForTests();
     }
-    void TearDown() override { GerstnerWavesJobs::ResetForTests(); }
 
     // A water object configured before it is enabled; empty resources spare generating the
     // default textures and meshes.
@@ -67,7 +65,7 @@ TEST_F(WaterFixture, DefaultSurfaceGeneratesSixDirectionalWavesFromSeed3234) {
         EXPECT_EQ(waves[i].origin, Vec2(0, 0));
     }
     // The sampler took the same set.
-    EXPECT_TRUE(GerstnerWavesJobs::Initialized);
+    EXPECT_TRUE(GerstnerWavesJobs::Initialized());
     EXPECT_EQ(Water::Instance(), &water);
 }
 
@@ -240,7 +238,7 @@ TEST_F(WaterPublishing, ReflectionKeywordsFollowTheType) {
     for (auto [type, on] : {std::pair{ReflectionType::Cubemap, "_REFLECTION_CUBEMAP"},
                             {ReflectionType::ReflectionProbe, "_REFLECTION_PROBES"},
                             {ReflectionType::PlanarReflection, "_REFLECTION_PLANARREFLECTION"}}) {
-        Make([&](Water&, WaterSurfaceData&, WaterSettingsData& s) { s.refType = type; });
+        Make([t = type](Water&, WaterSurfaceData&, WaterSettingsData& s) { s.refType = t; });
         for (const char* kw : {"_REFLECTION_CUBEMAP", "_REFLECTION_PROBES", "_REFLECTION_PLANARREFLECTION"})
             EXPECT_EQ(ShaderGlobals::Keywords().IsEnabled(kw), std::string(kw) == on) << kw;
     }

@@ -27,12 +27,11 @@ void Expected(Vec3 p, float t, Vec3& d, Vec3& n) {
 
 class WaveSampler : public ::testing::Test {
 protected:
+    Skerrow::Runtime rt; // owns the sampler the tests drive
     void SetUp() override {
         Skerrow::Log::SetQuiet(true);
-        GerstnerWavesJobs::ResetForTests();
         GerstnerWavesJobs::Init(kWaves);
     }
-    void TearDown() override { GerstnerWavesJobs::ResetForTests(); }
 };
 
 } // namespace
@@ -142,7 +141,7 @@ TEST_F(WaveSampler, AfterCleanupCallsFindNoBuffersAndDoNothing) {
     GerstnerWavesJobs::UpdateHeights(2);
     GerstnerWavesJobs::GetData(1, out, out);
     EXPECT_EQ(out[0], Vec3(4, 4, 4));
-    EXPECT_TRUE(GerstnerWavesJobs::Initialized); // stays set: Init runs once per run
+    EXPECT_TRUE(GerstnerWavesJobs::Initialized()); // stays set: Init runs once per run
 }
 
 TEST_F(WaveSampler, UnregisteredSlotsAreReusedSoRaceAfterRaceNeverRunsOut) {
@@ -182,7 +181,6 @@ TEST_F(WaveSampler, UnregisteredSlotsAreReusedSoRaceAfterRaceNeverRunsOut) {
 }
 
 TEST_F(WaveSampler, DestroyingTheOwnerGivesItsSlotsBack) {
-    Skerrow::Runtime rt;
     auto& boat = rt.CreateObject("boat");
     struct Sampler : Skerrow::Component {};
     auto& engine = boat.AddComponent<Sampler>();
@@ -196,4 +194,24 @@ TEST_F(WaveSampler, DestroyingTheOwnerGivesItsSlotsBack) {
     EXPECT_EQ(GerstnerWavesJobs::Find(boatKey), nullptr);
     EXPECT_EQ(GerstnerWavesJobs::Find(engineKey), nullptr);
     EXPECT_EQ(GerstnerWavesJobs::PositionCount(), 0);
+}
+
+TEST_F(WaveSampler, EachRuntimeHasItsOwnSamplerAndItsEndCompletesTheJob) {
+    std::vector<Vec3> points(100, Vec3{3, 0, -2});
+    GerstnerWavesJobs::UpdateSamplePoints(points, 1);
+    {
+        Skerrow::Runtime other; // a second game in the same process starts from nothing
+        EXPECT_FALSE(GerstnerWavesJobs::Initialized());
+        EXPECT_EQ(GerstnerWavesJobs::Find(1), nullptr);
+        GerstnerWavesJobs::Init(kWaves);
+        GerstnerWavesJobs::UpdateSamplePoints(points, 2);
+        GerstnerWavesJobs::UpdateSamplePoints(points, 2);
+        GerstnerWavesJobs::UpdateHeights(1.0f);
+        EXPECT_TRUE(GerstnerWavesJobs::Processing());
+    } // its job is completed and its buffers go with it
+    EXPECT_TRUE(GerstnerWavesJobs::Initialized());
+    ASSERT_NE(GerstnerWavesJobs::Find(1), nullptr);
+    EXPECT_EQ(GerstnerWavesJobs::Find(2), nullptr);
+    EXPECT_EQ(GerstnerWavesJobs::PositionCount(), 100);
+    EXPECT_FALSE(GerstnerWavesJobs::Processing());
 }

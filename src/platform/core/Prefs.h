@@ -5,9 +5,13 @@
 //
 // Every Set writes the file atomically (temporary file in the same folder, flush and fsync, rename
 // over the old one, fsync the folder), so a crash or a full disk never leaves a half-written file.
-// A corrupt file is moved aside (prefs.json.corrupt-<time>), logged, and the store starts empty.
-// A file that exists but cannot be read or moved aside is never overwritten: the store then keeps
-// values in memory only and says so in the log.
+// A corrupt file is moved aside (prefs.json.corrupt-<time>, with -1, -2 ... when that name is
+// taken), logged, and the store starts empty. A file that cannot be read (permissions), a
+// directory or anything else that is not a regular file at the path, and a corrupt file that
+// cannot be moved aside are left alone and never overwritten: the store then keeps values in
+// memory only and says so in the log. An integer outside the int range is not offered (the game
+// uses its default) but is written back as stored. A symbolic link is written through to its
+// target. A temporary file left by a killed save is removed by the next save.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -49,7 +53,11 @@ public:
 
 private:
     void Load();
+    void Forget(std::string_view key);
     std::filesystem::path path_;
+    /// Entries the store cannot offer (an integer out of range, a value of the wrong type), by
+    /// section, as JSON text: written back unchanged, so a save loses nothing the file held.
+    std::map<std::string, std::map<std::string, std::string, std::less<>>> kept_;
     std::map<std::string, std::string, std::less<>> strings_;
     std::map<std::string, int, std::less<>> ints_;
     bool writable_ = true;

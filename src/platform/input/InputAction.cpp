@@ -76,13 +76,19 @@ public:
         if (!v) return fallback;
         float out = 0;
         const auto [ptr, ec] = std::from_chars(v->data(), v->data() + v->size(), out);
-        if (ec != std::errc() || ptr != v->data() + v->size())
+        if (ptr != v->data() + v->size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
             throw Error("parameter \"" + std::string(key) + "\" is not a number: \"" + *v + "\"");
+        // NaN and infinities would flow into every value the action reports.
+        if (ec == std::errc::result_out_of_range || !std::isfinite(out))
+            throw Error("parameter \"" + std::string(key) + "\" is out of range: \"" + *v + "\"");
         return out;
     }
     int Int(const char* key, int fallback) {
         const float f = Float(key, static_cast<float>(fallback));
         if (f != std::floor(f)) throw Error("parameter \"" + std::string(key) + "\" must be a whole number");
+        // Checked before the conversion, which is undefined for a value an int cannot hold.
+        if (f < -2147483648.0f || f >= 2147483648.0f)
+            throw Error("parameter \"" + std::string(key) + "\" is out of range: \"" + *Find(key) + "\"");
         return static_cast<int>(f);
     }
     bool Bool(const char* key, bool fallback) {

@@ -1,13 +1,12 @@
 // Action assets from JSON text in the published action-asset form.
-#include <nlohmann/json.hpp>
-
 #include "platform/input/InputAction.h"
+#include "platform/scene/DataFile.h"
 
 namespace Skerrow {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = DataNode;
 
 // Where in the asset we are, for error messages: `maps[0] "BoatControls" > bindings[3]`.
 struct Where {
@@ -19,8 +18,8 @@ struct Where {
 };
 
 const Json* Field(const Json& obj, const char* key) {
-    auto it = obj.find(key);
-    return it == obj.end() || it->is_null() ? nullptr : &*it;
+    const Json& f = obj[key];
+    return f.IsNull() ? nullptr : &f;
 }
 
 std::string String(const Json& obj, const char* key, const Where& w, bool required = false) {
@@ -29,21 +28,21 @@ std::string String(const Json& obj, const char* key, const Where& w, bool requir
         if (required) w.Fail(std::string("missing \"") + key + "\"");
         return {};
     }
-    if (!f->is_string()) w.Fail(std::string("\"") + key + "\" must be a string");
-    return f->get<std::string>();
+    if (!f->IsString()) w.Fail(std::string("\"") + key + "\" must be a string");
+    return f->AsString({});
 }
 
 bool Bool(const Json& obj, const char* key, const Where& w) {
     const Json* f = Field(obj, key);
     if (!f) return false;
-    if (!f->is_boolean()) w.Fail(std::string("\"") + key + "\" must be true or false");
-    return f->get<bool>();
+    if (!f->IsBool()) w.Fail(std::string("\"") + key + "\" must be true or false");
+    return f->AsBool(false);
 }
 
 const Json* Array(const Json& obj, const char* key, const Where& w) {
     const Json* f = Field(obj, key);
     if (!f) return nullptr;
-    if (!f->is_array()) w.Fail(std::string("\"") + key + "\" must be an array");
+    if (!f->IsArray()) w.Fail(std::string("\"") + key + "\" must be an array");
     return f;
 }
 
@@ -55,13 +54,14 @@ InputActionType ActionType(const std::string& t, const Where& w) {
 }
 
 void ReadMap(InputActionAsset& asset, const Json& jm, const Where& at) {
-    if (!jm.is_object()) at.Fail("must be an object");
+    if (!jm.IsObject()) at.Fail("must be an object");
     const std::string name = String(jm, "name", at, true);
     if (name.empty()) at.Fail("\"name\" is empty");
     const Where w = at.Then("\"" + name + "\"");
     InputActionMap* map = nullptr;
+    const std::string mapId = String(jm, "id", w); // outside the try: its error carries its own place
     try {
-        map = &asset.AddActionMap(name, String(jm, "id", w));
+        map = &asset.AddActionMap(name, mapId);
     } catch (const InputAssetError& e) {
         w.Fail(e.what());
     }
@@ -70,14 +70,17 @@ void ReadMap(InputActionAsset& asset, const Json& jm, const Where& at) {
         for (size_t i = 0; i < actions->size(); ++i) {
             const Json& ja = (*actions)[i];
             const Where wa = w.Then("actions[" + std::to_string(i) + "]");
-            if (!ja.is_object()) wa.Fail("must be an object");
+            if (!ja.IsObject()) wa.Fail("must be an object");
             const std::string an = String(ja, "name", wa, true);
             if (an.empty()) wa.Fail("\"name\" is empty");
             const InputActionType type = ActionType(String(ja, "type", wa), wa.Then("\"" + an + "\""));
+            // Read before the try, whose handler adds the place to errors that lack it.
+            const std::string id = String(ja, "id", wa), control = String(ja, "expectedControlType", wa),
+                              processors = String(ja, "processors", wa),
+                              interactions = String(ja, "interactions", wa);
+            const bool initialStateCheck = Bool(ja, "initialStateCheck", wa);
             try {
-                map->AddAction(an, type, String(ja, "id", wa), String(ja, "expectedControlType", wa),
-                               String(ja, "processors", wa), String(ja, "interactions", wa),
-                               Bool(ja, "initialStateCheck", wa));
+                map->AddAction(an, type, id, control, processors, interactions, initialStateCheck);
             } catch (const InputAssetError& e) {
                 wa.Fail(e.what());
             }
@@ -88,7 +91,7 @@ void ReadMap(InputActionAsset& asset, const Json& jm, const Where& at) {
         for (size_t i = 0; i < bindings->size(); ++i) {
             const Json& jb = (*bindings)[i];
             const Where wb = w.Then("bindings[" + std::to_string(i) + "]");
-            if (!jb.is_object()) wb.Fail("must be an object");
+            if (!jb.IsObject()) wb.Fail("must be an object");
             InputBinding b;
             b.name = String(jb, "name", wb);
             b.id = String(jb, "id", wb);
@@ -114,7 +117,7 @@ void ReadMap(InputActionAsset& asset, const Json& jm, const Where& at) {
 }
 
 void ReadScheme(InputActionAsset& asset, const Json& js, const Where& at) {
-    if (!js.is_object()) at.Fail("must be an object");
+    if (!js.IsObject()) at.Fail("must be an object");
     InputControlScheme s;
     s.name = String(js, "name", at, true);
     if (s.name.empty()) at.Fail("\"name\" is empty");
@@ -124,7 +127,7 @@ void ReadScheme(InputActionAsset& asset, const Json& js, const Where& at) {
         for (size_t i = 0; i < devices->size(); ++i) {
             const Json& jd = (*devices)[i];
             const Where wd = w.Then("devices[" + std::to_string(i) + "]");
-            if (!jd.is_object()) wd.Fail("must be an object");
+            if (!jd.IsObject()) wd.Fail("must be an object");
             InputControlScheme::DeviceRequirement r;
             r.controlPath = String(jd, "devicePath", wd, true);
             r.isOptional = Bool(jd, "isOptional", wd);
@@ -139,20 +142,13 @@ void ReadScheme(InputActionAsset& asset, const Json& js, const Where& at) {
     }
 }
 
-} // namespace
-
-std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view text) {
-    Json root;
-    try {
-        root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> the useful part.
-        if (const size_t cut = what.find("] "); cut != std::string::npos) what = what.substr(cut + 2);
-        throw InputAssetError("action asset is not valid JSON: " + what);
-    }
+std::unique_ptr<InputActionAsset> ReadAsset(std::string_view text) {
+    std::string error;
+    const std::optional<Json> parsed = Json::Parse(text, &error);
+    if (!parsed) throw InputAssetError("action asset is " + error);
+    const Json& root = *parsed;
     const Where top;
-    if (!root.is_object()) top.Fail("the text must hold a JSON object");
+    if (!root.IsObject()) top.Fail("the text must hold a JSON object");
     auto asset = std::make_unique<InputActionAsset>(String(root, "name", top));
     if (const Json* maps = Array(root, "maps", top))
         for (size_t i = 0; i < maps->size(); ++i)
@@ -161,6 +157,12 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
         for (size_t i = 0; i < schemes->size(); ++i)
             ReadScheme(*asset, (*schemes)[i], top.Then("controlSchemes[" + std::to_string(i) + "]"));
     return asset;
+}
+
+} // namespace
+
+std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view text) {
+    return ReadAsset(text);
 }
 
 } // namespace Skerrow

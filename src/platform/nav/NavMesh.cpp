@@ -88,6 +88,41 @@ struct NavMesh::Impl {
 NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
 NavMesh::~NavMesh() = default;
 
+namespace {
+// Serialize's layout: magic, version, settings, stats, then the tile data. Bump the version when
+// any of it (or how Build makes the tile) changes.
+constexpr uint32_t kSerialMagic = 0x564e4b53; // "SKNV"
+constexpr uint32_t kSerialVersion = 1;
+
+template <class T>
+void PutRaw(std::vector<uint8_t>& out, const T& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
+}
+template <class T>
+bool GetRaw(std::span<const uint8_t>& in, T& v) {
+    if (in.size() < sizeof v) return false;
+    std::memcpy(&v, in.data(), sizeof v);
+    in = in.subspan(sizeof v);
+    return true;
+}
+
+/// A mesh and its query over one tile of Detour data (owned by the mesh from here on).
+bool InitMesh(dtNavMesh*& mesh, dtNavMeshQuery*& query, float extents[3], unsigned char* data, int dataSize,
+              const BuildSettings& s) {
+    mesh = dtAllocNavMesh();
+    if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+        if (!mesh) dtFree(data);
+        return false;
+    }
+    query = dtAllocNavMeshQuery();
+    if (!query || dtStatusFailed(query->init(mesh, 2048))) return false;
+    extents[0] = extents[2] = std::max(s.searchRadius, s.cellSize);
+    extents[1] = 8.0f;
+    return true;
+}
+} // namespace
+
 std::unique_ptr<NavMesh> NavMesh::Build(const SeaArea& sea, const BuildSettings& s, std::string* error) {
     const auto t0 = std::chrono::steady_clock::now();
     auto fail = [&](const std::string& why) -> std::unique_ptr<NavMesh> {
@@ -221,17 +256,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const SeaArea& sea, const BuildSettings&
     if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("could not create navigation mesh data");
 
     std::unique_ptr<NavMesh> nav(new NavMesh());
-    Impl& impl = *nav->impl_;
-    impl.mesh = dtAllocNavMesh();
-    if (!impl.mesh || dtStatusFailed(impl.mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
-        if (!impl.mesh) dtFree(data);
+    if (!InitMesh(nav->impl_->mesh, nav->impl_->query, nav->impl_->extents, data, dataSize, s))
         return fail("could not initialise the navigation mesh");
-    }
-    impl.query = dtAllocNavMeshQuery();
-    if (!impl.query || dtStatusFailed(impl.query->init(impl.mesh, 2048)))
-        return fail("could not initialise the navigation query");
-    impl.extents[0] = impl.extents[2] = std::max(s.searchRadius, s.cellSize);
-    impl.extents[1] = 8.0f;
 
     nav->settings_ = s;
     nav->stats_.polygons = pmesh->npolys;
@@ -240,6 +266,50 @@ std::unique_ptr<NavMesh> NavMesh::Build(const SeaArea& sea, const BuildSettings&
     nav->stats_.gridDepth = cfg.height;
     nav->stats_.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return nav;
+}
+
+std::vector<uint8_t> NavMesh::Serialize() const {
+    std::vector<uint8_t> out;
+    const dtNavMesh* mesh = impl_->mesh;
+    const dtMeshTile* tile = mesh && mesh->getMaxTiles() > 0 ? mesh->getTile(0) : nullptr;
+    if (!tile || !tile->data) return out;
+    PutRaw(out, kSerialMagic);
+    PutRaw(out, kSerialVersion);
+    PutRaw(out, settings_);
+    BuildStats stats = stats_;
+    stats.milliseconds = 0; // the same mesh gives the same bytes
+    PutRaw(out, stats);
+    PutRaw(out, static_cast<int32_t>(tile->dataSize));
+    out.insert(out.end(), tile->data, tile->data + tile->dataSize);
+    return out;
+}
+
+std::unique_ptr<NavMesh> NavMesh::Deserialize(std::span<const uint8_t> in, std::string* error) {
+    uint32_t magic = 0, version = 0;
+    int32_t size = 0;
+    BuildSettings settings;
+    BuildStats stats;
+    if (!GetRaw(in, magic) || magic != kSerialMagic || !GetRaw(in, version) || version != kSerialVersion ||
+        !GetRaw(in, settings) || !GetRaw(in, stats) || !GetRaw(in, size) || size <= 0 ||
+        static_cast<size_t>(size) != in.size()) {
+        Fail(error, "not a navigation mesh of this version");
+        return nullptr;
+    }
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<size_t>(size), DT_ALLOC_PERM));
+    if (!data) {
+        Fail(error, "out of memory");
+        return nullptr;
+    }
+    std::memcpy(data, in.data(), in.size());
+    std::unique_ptr<NavMesh> nav(new NavMesh());
+    if (!InitMesh(nav->impl_->mesh, nav->impl_->query, nav->impl_->extents, data, size, settings)) {
+        Fail(error, "the navigation mesh data is not Detour's");
+        return nullptr;
+    }
+    nav->settings_ = settings;
+    nav->stats_ = stats;
+    nav->stats_.milliseconds = 0; // read, not built
     return nav;
 }
 
@@ -329,6 +399,8 @@ NavMeshSurface::NavMeshSurface(SeaArea s, BuildSettings b, HeightGrid land)
     if (land.Valid()) SetLand(std::move(land));
 }
 
+NavMeshSurface::NavMeshSurface(std::shared_ptr<const NavMesh> built) : mesh_(std::move(built)) {}
+
 void NavMeshSurface::SetLand(HeightGrid land) {
     land_ = std::move(land);
     sea.land = &land_;
@@ -338,7 +410,8 @@ bool NavMeshSurface::Build() {
     Navigation* nav = gameObject().runtime().FindSystem<Navigation>();
     if (nav) nav->ClearActive(mesh_.get());
     std::string error;
-    mesh_ = NavMesh::Build(sea, settings, &error);
+    std::shared_ptr<const NavMesh> built = NavMesh::Build(sea, settings, &error);
+    mesh_ = std::move(built);
     if (!mesh_) {
         Log::Error("NavMesh: build failed: " + error);
         return false;

@@ -14,7 +14,9 @@
 //
 // Areas: every sea polygon is area 0 ("Walkable"). An area mask has bit n set for area n; 255
 // covers areas 0 to 7, and a mask without bit 0 finds nothing.
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,13 @@ public:
     /// The point of the mesh nearest to `p` within `maxDistance` (horizontal), if any.
     bool SamplePosition(const Vec3& p, float maxDistance, Vec3& hit) const;
 
+    /// The built mesh as bytes (its settings, stats and Detour's tile data), for a cache file.
+    std::vector<uint8_t> Serialize() const;
+    /// A mesh from Serialize()'s bytes; null (and the reason in `error`) when they are not a mesh
+    /// this build reads. The bytes must come from Serialize: check them (a cache file's seal)
+    /// before, as the tile data itself is trusted.
+    static std::unique_ptr<NavMesh> Deserialize(std::span<const uint8_t> bytes, std::string* error = nullptr);
+
     const BuildStats& stats() const { return stats_; }
     const BuildSettings& settings() const { return settings_; }
     /// The mesh's polygons as triangles (for drawing and tests): 3 points per triangle.
@@ -114,6 +123,9 @@ public:
     NavMeshSurface() = default;
     /// The surface keeps its own copy of `land` (the sea's land pointer is ignored).
     NavMeshSurface(SeaArea sea, BuildSettings settings, HeightGrid land = {});
+    /// A surface for a mesh built before (and maybe shared with earlier loads of the level): it
+    /// builds nothing, only makes that mesh the active one while enabled.
+    explicit NavMeshSurface(std::shared_ptr<const NavMesh> built);
 
     SeaArea sea;
     BuildSettings settings;
@@ -129,7 +141,7 @@ public:
 private:
     HeightGrid land_;
     bool buildOnEnable_ = false;
-    std::unique_ptr<NavMesh> mesh_;
+    std::shared_ptr<const NavMesh> mesh_;
 };
 
 /// The active navigation mesh of the running engine.

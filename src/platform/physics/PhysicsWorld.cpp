@@ -763,6 +763,7 @@ struct RayTest : btCollisionWorld::RayResultCallback {
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                            LayerMask layerMask, bool hitTriggers) {
     hit = RaycastHit{};
+    ++raycasts_;
     if (shutDown_) return false;
     impl_->Sync(autoSync_);
     const float len = direction.Length();

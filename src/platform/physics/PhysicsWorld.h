@@ -60,6 +60,8 @@ public:
     int staticCount() const;
     /// Physics steps simulated so far.
     long stepCount() const { return steps_; }
+    /// Raycasts asked for since the world was made (for benchmarks that budget them).
+    long raycastCount() const { return raycasts_; }
 
     void OnObjectDestroyed(GameObject& go) override;
     /// Removes everything from the simulation; later registrations are ignored.
@@ -78,6 +80,7 @@ private:
     bool autoSync_ = true;
     bool shutDown_ = false;
     long steps_ = 0;
+    long raycasts_ = 0;
 };
 
 /// Shorthands for the running runtime's physics world.

@@ -264,6 +264,22 @@ void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
     ApplyForce(force, &worldPoint, mode);
 }
 
+void Rigidbody::AddForcesAtPositions(std::span<const Vec3> forces, std::span<const Vec3> worldPoints) {
+    auto* r = Live();
+    if (!r || r->kinematic) return;
+    btRigidBody& b = *r->body;
+    const btVector3 com = b.getCenterOfMassPosition();
+    const size_t n = std::min(forces.size(), worldPoints.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (!Finite(forces[i]) || !Finite(worldPoints[i])) {
+            CheckFinite(forces[i], "force", gameObject());
+            CheckFinite(worldPoints[i], "force position", gameObject());
+            continue;
+        }
+        b.applyForce(ToBt(forces[i]), ToBt(worldPoints[i]) - com);
+    }
+}
+
 void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
     ApplyTorque(torque, mode);
 }

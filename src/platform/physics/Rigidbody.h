@@ -5,6 +5,8 @@
 // The body's frame is its object's position and rotation (not scale). Reads and writes work
 // before the body has joined the simulation and while it is disabled: the values are kept and
 // applied when it joins.
+#include <span>
+
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
 
@@ -86,6 +88,11 @@ public:
     void AddRelativeForce(const Vec3& localForce, ForceMode mode = ForceMode::Force);
     /// The force acts at a world point: it also turns the body about its centre of mass.
     void AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode = ForceMode::Force);
+    /// Forces (ForceMode::Force) at world points, forces[i] at worldPoints[i], as one call: the
+    /// same sums, in the same order, as that many AddForceAtPosition calls, without their
+    /// per-call cost. Non-finite pairs are skipped with a warning; extra elements of the longer
+    /// span are ignored.
+    void AddForcesAtPositions(std::span<const Vec3> forces, std::span<const Vec3> worldPoints);
     void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
     /// Torque given in the body's own axes (x right, y up, z forward of its object).
     void AddRelativeTorque(const Vec3& localTorque, ForceMode mode = ForceMode::Force);

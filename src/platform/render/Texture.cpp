@@ -6,8 +6,8 @@
 #include <utility>
 
 #include <stb_image.h>
-#include <stb_image_write.h>
 
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 #include "platform/render/GLInternal.h"
 
@@ -175,11 +175,10 @@ bool Texture2D::WritePNG(const std::string& path) const {
         Log::Error("WritePNG: '" + name + "' is a float texture");
         return false;
     }
-    stbi_flip_vertically_on_write(1);
-    const int ok =
-        stbi_write_png(path.c_str(), width_, height_, Channels(), bytes_.data(), width_ * Channels());
-    if (!ok) Log::Error("Cannot write '" + path + "'");
-    return ok != 0;
+    std::string error;
+    const bool ok = WritePngAtomically(path, width_, height_, Channels(), bytes_.data(), true, &error);
+    if (!ok) Log::Error("Cannot write " + error);
+    return ok;
 }
 
 uint32_t Texture2D::NativeHandle() const {
@@ -384,10 +383,10 @@ bool RenderTexture::WritePNG(const std::string& path) const {
         Log::Error("WritePNG: render texture '" + name + "' has no pixels (no graphics device)");
         return false;
     }
-    stbi_flip_vertically_on_write(1);
-    const int ok = stbi_write_png(path.c_str(), width_, height_, 4, px.data(), width_ * 4);
-    if (!ok) Log::Error("Cannot write '" + path + "'");
-    return ok != 0;
+    std::string error;
+    const bool ok = WritePngAtomically(path, width_, height_, 4, px.data(), true, &error);
+    if (!ok) Log::Error("Cannot write " + error);
+    return ok;
 }
 
 bool WriteRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
@@ -396,10 +395,10 @@ bool WriteRgbaPng(const std::string& path, int width, int height, const std::vec
         Log::Error("Cannot write '" + path + "': no pixels");
         return false;
     }
-    stbi_flip_vertically_on_write(1);
-    const int ok = stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4);
-    if (!ok) Log::Error("Cannot write '" + path + "'");
-    return ok != 0;
+    std::string error;
+    const bool ok = WritePngAtomically(path, width, height, 4, rgba.data(), true, &error);
+    if (!ok) Log::Error("Cannot write " + error);
+    return ok;
 }
 
 // ---- temporary pool ---------------------------------------------------------------------------------

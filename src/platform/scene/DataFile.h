@@ -1,11 +1,17 @@
 #pragma once
-// platform/scene/DataFile: read-only trees of JSON data files (courses, level layouts).
+// platform/scene/DataFile: the one reader of the game's JSON data (courses, water data, action
+// assets, level layouts).
 //
-// Offers: DataNode::Parse, and queries that never throw: a missing key, an index past the end or
-// a value of another type reads as the shared null node, and the typed getters give the caller's
-// fallback for it. A parse error names the line and column.
+// Offers: DataNode::Parse and ReadDataFile, queries that never throw (a missing key, an index past
+// the end or a value of another type reads as the shared null node, and the typed getters give
+// the caller's fallback for it), and DataReader, the field readers that name the file and the
+// field in what they report ("course.json: field 'waypoints[2].width' must be a number, not a
+// string"). A parse error names the line and column.
+// Loaders report the same way: a result that is empty on failure, with the reason in `error`;
+// the caller decides whether that fails the game or falls back to defaults with a logged line.
 // Hides: nlohmann-json. A DataNode owns its copy of the data.
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +24,12 @@ class DataNode {
 public:
     enum class Type { Null, Bool, Number, String, Array, Object };
 
+    /// Arrays and objects may nest this deep; a deeper document is refused ("nested too deeply").
+    static constexpr int kMaxDepth = 256;
+
     DataNode() = default;
-    /// The document in `text`; nullopt with a message in `error` when it is not valid JSON.
+    /// The document in `text`; nullopt with a message in `error` when it is not valid JSON or
+    /// nests deeper than kMaxDepth.
     static std::optional<DataNode> Parse(std::string_view text, std::string* error = nullptr);
 
     Type type() const { return type_; }
@@ -56,6 +66,46 @@ private:
     std::string string_;
     std::vector<DataNode> items_;
     std::vector<std::pair<std::string, DataNode>> members_;
+};
+
+/// Reads `path` and parses it. Empty, with "<path>: <why>" in `error`, when the file cannot be read
+/// or is not valid JSON.
+std::optional<DataNode> ReadDataFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+/// Field readers for one data file. Each check names the field by its path from the document's
+/// root ("planarSettings.m_Shadows", "waypoints[3].position[0]") and keeps the first fault as
+/// "<source>: field '<path>' <problem>".
+class DataReader {
+public:
+    explicit DataReader(std::string source) : source_(std::move(source)) {}
+
+    const std::string& source() const { return source_; }
+    /// The first fault, empty while there is none.
+    const std::string& error() const { return error_; }
+    bool ok() const { return error_.empty(); }
+
+    /// "<source>: field '<field>' <problem>", for reports that are not faults (logged fallbacks).
+    std::string Message(const std::string& field, const std::string& problem) const;
+    /// Keeps Message(field, problem) unless a fault is kept already; returns false.
+    bool Fail(const std::string& field, const std::string& problem);
+
+    /// `n` has type `t`; otherwise a fault "is missing" or "must be <t>, not <n's type>".
+    bool Expect(const DataNode& n, const std::string& field, DataNode::Type t);
+    /// A finite number no larger than `limit` either way.
+    bool Number(const DataNode& n, const std::string& field, float& out, double limit = 3.4028234e38);
+    /// A whole number that fits an int.
+    bool Whole(const DataNode& n, const std::string& field, int& out);
+    /// An array of exactly `count` numbers, each as Number reads it.
+    bool Vector(const DataNode& n, const std::string& field, float* out, std::size_t count,
+                double limit = 3.4028234e38);
+
+    /// Paths of members and elements: Member("a", "b") is "a.b", Element("a", 3) is "a[3]".
+    static std::string Member(const std::string& path, std::string_view key);
+    static std::string Element(const std::string& path, std::size_t index);
+
+private:
+    std::string source_;
+    std::string error_;
 };
 
 } // namespace Skerrow

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <stb_image.h>
-#include <stb_image_write.h>
 
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 
 namespace Skerrow {
@@ -53,8 +53,7 @@ std::optional<Image> ReadImageFile(const std::filesystem::path& file, std::strin
 
 bool WriteImagePng(const std::filesystem::path& file, const Image& img) {
     if (img.empty()) return false;
-    stbi_flip_vertically_on_write(1);
-    return stbi_write_png(file.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4) != 0;
+    return WritePngAtomically(file, img.width, img.height, 4, img.rgba.data(), true, nullptr);
 }
 
 std::filesystem::path Resources::ContentDir() {

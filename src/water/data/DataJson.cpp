@@ -15,7 +15,8 @@ void Warn(const std::string& source, const std::string& what) {
 
 namespace {
 bool Bad(const Field& f, const char* key, const char* expected) {
-    Warn(f.source, std::string("field '") + key + "' should be " + expected + "; keeping the default");
+    Skerrow::Log::Warning(f.reader.Message(Skerrow::DataReader::Member(f.path, key),
+                                           std::string("should be ") + expected + "; keeping the default"));
     return false;
 }
 // A number that fits a float.

@@ -13,7 +13,8 @@ WaterSettingsData WaterSettingsData::FromJson(const DataNode& json, const std::s
         Json::Warn(source, "not a JSON object; using the default water settings");
         return d;
     }
-    const Json::Field f{json, source};
+    const Skerrow::DataReader reader(source);
+    const Json::Field f{json, reader, ""};
     if (int g = static_cast<int>(d.waterGeomType); Json::Read(f, "waterGeomType", g))
         d.waterGeomType = static_cast<GeometryType>(g);
     if (int r = static_cast<int>(d.refType); Json::Read(f, "refType", r)) {
@@ -29,7 +30,7 @@ WaterSettingsData WaterSettingsData::FromJson(const DataNode& json, const std::s
 
     const DataNode& planar = json["planarSettings"];
     if (planar.IsObject()) {
-        const Json::Field p{planar, source + " planarSettings"};
+        const Json::Field p = f.Member("planarSettings");
         auto& s = d.planarSettings;
         if (int m = static_cast<int>(s.m_ResolutionMultiplier); Json::Read(p, "m_ResolutionMultiplier", m))
             s.m_ResolutionMultiplier =
@@ -47,18 +48,7 @@ WaterSettingsData WaterSettingsData::FromJson(const DataNode& json, const std::s
 }
 
 std::shared_ptr<WaterSettingsData> WaterSettingsData::Load(const std::string& path) {
-    const auto text = Skerrow::Resources::ReadText(path);
-    if (!text) {
-        Json::Warn(path, "cannot be read; using the default water settings");
-        return std::make_shared<WaterSettingsData>();
-    }
-    std::string error;
-    const auto json = DataNode::Parse(*text, &error);
-    if (!json) {
-        Json::Warn(path, "cannot be read (" + error + "); using the default water settings");
-        return std::make_shared<WaterSettingsData>();
-    }
-    return std::make_shared<WaterSettingsData>(FromJson(*json, path));
+    return Json::LoadOrDefault<WaterSettingsData>(path, "water settings");
 }
 
 } // namespace WaterSystem::Data

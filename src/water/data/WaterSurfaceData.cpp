@@ -14,7 +14,8 @@ WaterSurfaceData WaterSurfaceData::FromJson(const DataNode& json, const std::str
         Json::Warn(source, "not a JSON object; using the default surface data");
         return d;
     }
-    const Json::Field f{json, source};
+    const Skerrow::DataReader reader(source);
+    const Json::Field f{json, reader, ""};
     if (float vis = d._waterMaxVisibility; Json::Read(f, "_waterMaxVisibility", vis)) {
         if (vis > 0)
             d._waterMaxVisibility = vis;
@@ -30,12 +31,13 @@ WaterSurfaceData WaterSurfaceData::FromJson(const DataNode& json, const std::str
 
     const DataNode& basic = json["_basicWaveSettings"];
     if (basic.IsObject()) {
-        const Json::Field b{basic, source + " _basicWaveSettings"};
+        const Json::Field b = f.Member("_basicWaveSettings");
         if (int n = d._basicWaveSettings.numWaves; Json::Read(b, "numWaves", n)) {
             if (n >= 0)
                 d._basicWaveSettings.numWaves = n;
             else
-                Json::Warn(b.source, "numWaves must not be negative; keeping the default");
+                Skerrow::Log::Warning(reader.Message(Skerrow::DataReader::Member(b.path, "numWaves"),
+                                                     "must not be negative; keeping the default"));
         }
         Json::Read(b, "amplitude", d._basicWaveSettings.amplitude);
         Json::Read(b, "direction", d._basicWaveSettings.direction);
@@ -46,7 +48,7 @@ WaterSurfaceData WaterSurfaceData::FromJson(const DataNode& json, const std::str
 
     const DataNode& foam = json["_foamSettings"];
     if (foam.IsObject()) {
-        const Json::Field fo{foam, source + " _foamSettings"};
+        const Json::Field fo = f.Member("_foamSettings");
         Json::Read(fo, "foamType", d._foamSettings.foamType);
         Json::Read(fo, "basicFoam", d._foamSettings.basicFoam);
         Json::Read(fo, "liteFoam", d._foamSettings.liteFoam);
@@ -59,18 +61,7 @@ WaterSurfaceData WaterSurfaceData::FromJson(const DataNode& json, const std::str
 }
 
 std::shared_ptr<WaterSurfaceData> WaterSurfaceData::Load(const std::string& path) {
-    const auto text = Skerrow::Resources::ReadText(path);
-    if (!text) {
-        Json::Warn(path, "cannot be read; using the default surface data");
-        return std::make_shared<WaterSurfaceData>();
-    }
-    std::string error;
-    const auto json = DataNode::Parse(*text, &error);
-    if (!json) {
-        Json::Warn(path, "cannot be read (" + error + "); using the default surface data");
-        return std::make_shared<WaterSurfaceData>();
-    }
-    return std::make_shared<WaterSurfaceData>(FromJson(*json, path));
+    return Json::LoadOrDefault<WaterSurfaceData>(path, "surface data");
 }
 
 } // namespace WaterSystem::Data
