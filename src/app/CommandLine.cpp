@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <cstdlib>
+
 #include <charconv>
 #include <functional>
 
@@ -99,6 +101,16 @@ const std::vector<Opt>& Table() {
          [](Options& o, const std::string& v) {
              o.scene = v;
              return v == "race" || v == "menu" ? std::string() : "--scene needs race or menu";
+         }},
+        {"--time-of-day", "T", "time of day of the screenshot, 0 to 1 (0 midnight, 0.5 noon)",
+         [](Options& o, const std::string& v) {
+             char* end = nullptr;
+             const float t = std::strtof(v.c_str(), &end);
+             if (v.empty() || !end || *end != '\0' || !(t >= 0.0f && t <= 1.0f))
+                 return std::string("--time-of-day needs a number from 0 to 1");
+             o.timeOfDay = t;
+             o.timeOfDaySet = true;
+             return std::string();
          }},
         {"--course-length", "FILE", "print the length of a course file",
          [](Options& o, const std::string& v) {

@@ -23,7 +23,9 @@ struct Options {
     std::string camera = "race";
     std::string scene = "race"; // screenshot: race or menu
     bool sizeSet = false;       // --size was given
-    std::string courseLength;   // print the computed length of this course file
+    float timeOfDay = 0.45f;    // screenshot: 0..1, 0 midnight, 0.5 noon
+    bool timeOfDaySet = false;
+    std::string courseLength; // print the computed length of this course file
     bool fullscreen = false;
     int threads = 0; // threads that may run jobs; 0: one headless, every core with a window
 };

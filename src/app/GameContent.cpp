@@ -4,6 +4,7 @@
 #include "app/MenuScene.h"
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
+#include "boats/HumanController.h"
 #include "cameras/LevelCameras.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
@@ -22,6 +23,7 @@
 #include "race/CourseData.h"
 #include "race/RaceManager.h"
 #include "race/WaypointGroup.h"
+#include "scenery/DayNight.h"
 #include "scenery/IslandLevel.h"
 #include "water/Water.h"
 
@@ -136,6 +138,10 @@ void RegisterGameContent(Runtime& rt) {
     RegisterUiTemplates(assets, (Resources::ContentDir() / "ui").string()); // "ui/<file stem>"
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
+    // The player's Time action steps the level's time of day (a level without one ignores it).
+    static int timeToken = 0;
+    HumanController::timeSelected.Remove(timeToken);
+    timeToken = HumanController::timeSelected.Add([](float v) { DayNightController::SelectPreset(v); });
 }
 
 } // namespace Skerrow::App

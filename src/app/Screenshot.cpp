@@ -19,6 +19,8 @@
 #include "platform/vcam/ClearShot.h"
 #include "race/Boat.h"
 #include "race/ConstantData.h"
+#include "race/WaypointGroup.h"
+#include "scenery/IslandDressing.h"
 #include "scenery/IslandLevel.h"
 #include "water/Water.h"
 #include "water/WaterContent.h"
@@ -28,7 +30,7 @@ namespace Skerrow::App {
 
 // What the level does not bring yet is added here, so the picture shows the whole scene: the sun,
 // the sea, the island and painted hulls. Each piece is skipped when the level has its own.
-void DressLevel(Runtime& rt) {
+void DressLevel(Runtime& rt, std::optional<float> timeOfDay) {
     Scene& scene = rt.activeScene();
     if (!Light::Sun()) {
         GameObject& sun = rt.CreateObject("Sun", &scene);
@@ -58,6 +60,17 @@ void DressLevel(Runtime& rt) {
         o.renderStep = 4; // 8 m between vertices: the software rasteriser draws it three times a frame
         IslandLevel::Build(rt, scene, o);
     }
+    IslandDressing::Options living;
+    living.timeOfDay = timeOfDay;
+    if (WaypointGroup* course = WaypointGroup::Instance())
+        for (int i = 0; i < 1000; ++i) {
+            const WaypointGroup::Waypoint* w = course->GetWaypoint(i);
+            if (!w || (i > 0 && w == course->GetWaypoint(0))) break;
+            living.courseGates.push_back(w->point);
+            living.gateWidths.push_back(w->width);
+        }
+    IslandDressing::Dress(rt, living);
+    IslandDressing::DressBoats(rt);
 }
 
 namespace {
@@ -115,11 +128,12 @@ bool IslandView::Start(Runtime& rt, std::string* error) {
 void IslandView::BeforeFrame(Runtime& rt, const std::string& camera) {
     if (!dressed_ && rt.activeScene().name() == ConstantData::GetLevelName(0) &&
         !rt.FindObjectsOfType<Boat>().empty()) {
-        DressLevel(rt);
+        DressLevel(rt, timeOfDay);
         dressed_ = true;
     }
     if (!dressed_) return;
     DressBoats(rt);
+    IslandDressing::DressBoats(rt);
     ChooseCamera(rt, camera);
 }
 
@@ -144,6 +158,7 @@ int RunScreenshot(const Options& o) {
         rt.System<RenderSystem>();
         std::string error;
         IslandView view;
+        if (o.timeOfDaySet) view.timeOfDay = o.timeOfDay;
         if (!view.Start(rt, &error)) {
             std::fprintf(stderr, "skerrow: %s\n", error.c_str());
             return 1;

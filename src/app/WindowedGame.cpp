@@ -28,6 +28,7 @@
 #include "race/Boat.h"
 #include "race/ConstantData.h"
 #include "race/RaceManager.h"
+#include "scenery/IslandDressing.h"
 #include "water/WaterSystemFeature.h"
 
 namespace Skerrow::App {
@@ -129,8 +130,11 @@ private:
 
     // What the level does not bring yet, once it and its boats are there.
     void Dress(Runtime& rt) {
-        if (dressedScene_ == rt.activeScene().handle() || rt.FindObjectsOfType<Skerrow::Boat>().empty())
+        if (dressedScene_ == rt.activeScene().handle()) {
+            IslandDressing::DressBoats(rt); // boats that spawned since
             return;
+        }
+        if (rt.FindObjectsOfType<Skerrow::Boat>().empty()) return;
         DressLevel(rt);
         dressedScene_ = rt.activeScene().handle();
     }

@@ -15,6 +15,7 @@
 #include "platform/scene/Assets.h"
 #include "race/Boat.h"
 #include "water/BuoyantObject.h"
+#include "water/WakeGenerator.h"
 
 namespace Skerrow::Hulls {
 namespace {
@@ -202,6 +203,12 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
     boat.cam = &cam;
     boat.type = hullSpec.type;
 
+    // Wakes: one pair from the transom's corners, a fainter one from the bow's shoulders.
+    auto& wakes = root.AddComponent<WaterSystem::WakeGenerator>();
+    const float halfBeam = hullSpec.shape.beam * 0.5f, halfLength = hullSpec.shape.length * 0.5f;
+    wakes.wakes.push_back({{halfBeam * 0.8f, 0, -halfLength}, {}});
+    wakes.wakes.push_back({{halfBeam * 0.7f, 0, halfLength * 0.4f}, {}});
+
     root.SetActive(wasActive);
 }
 
@@ -212,6 +219,7 @@ void RegisterTemplates(Runtime& rt) {
     assets.RegisterAsset<Audio::AudioClip>(kWashClip, [] { return BoatSounds::WaterWash(); });
     for (const HullSpec& h : All())
         assets.RegisterTemplate(h.address, [h](GameObject& root) { Build(root, h); });
+    WaterSystem::RegisterWakeLineTemplate(assets);
 }
 
 } // namespace Skerrow::Hulls

@@ -64,11 +64,15 @@ void HumanController::FreezeBoat() {
 }
 
 void HumanController::SelectTime(float value) {
-    // The day-night controller has not been built yet; until it is, the time-of-day command is
-    // accepted and does nothing.
+    // The scenery's day-night controller listens (the game wires it); a level without one
+    // accepts the command and does nothing.
+    if (!timeSelected.Empty()) {
+        timeSelected.Raise(value);
+        return;
+    }
     if (!_reportedNoTimeOfDay)
         Log::Info("HumanController: time of day step " + std::to_string(value) +
-                  " ignored: there is no day-night controller yet");
+                  " ignored: there is no day-night controller");
     _reportedNoTimeOfDay = true;
 }
 

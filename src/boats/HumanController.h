@@ -5,10 +5,9 @@
 // day) and touch (height of the touch, tilt, taps).
 #include <memory>
 
-#include "platform/core/Event.h"
-
 #include "boats/BaseController.h"
 #include "boats/InputControls.h"
+#include "platform/core/Event.h"
 
 namespace Skerrow {
 
@@ -28,8 +27,10 @@ public:
     /// else pauses the whole game, or resumes it when this controller paused it.
     void FreezeBoat();
     static inline Event<> pauseRequested;
-    /// Steps the time of day by the rounded value (Time).
+    /// Steps the time of day by the rounded value (Time): raises timeSelected.
     void SelectTime(float value);
+    /// The Time action's value, for the level's time of day (the game connects it).
+    static inline Event<float> timeSelected;
 
     float throttle() const { return _throttle; }
     float steering() const { return _steering; }

@@ -65,6 +65,32 @@ void Mesh::SetColors(std::vector<ColorRGBA> c) {
     Changed();
 }
 
+void Mesh::SetDynamicTriangles(std::span<const Vec3> positions, std::span<const Vec3> normals,
+                               std::span<const Vec4> tangents, std::span<const Vec2> uv,
+                               std::span<const Vec2> uv2, std::span<const ColorRGBA> colors,
+                               std::span<const uint32_t> triangles, const Bounds& bounds) {
+    const size_t n = positions.size();
+    auto copy = [n](auto& dst, auto src) {
+        if (src.size() == n)
+            dst.assign(src.begin(), src.end());
+        else
+            dst.clear();
+    };
+    vertices_.assign(positions.begin(), positions.end());
+    copy(normals_, normals);
+    copy(tangents_, tangents);
+    copy(uv_, uv);
+    copy(uv2_, uv2);
+    copy(colors_, colors);
+    subMeshes_.resize(1);
+    subMeshes_[0].topology = MeshTopology::Triangles;
+    subMeshes_[0].indices.assign(triangles.begin(),
+                                 triangles.end() - static_cast<std::ptrdiff_t>(triangles.size() % 3));
+    bounds_ = bounds;
+    dynamic_ = true;
+    Changed();
+}
+
 void Mesh::SetSubMeshCount(int n) {
     subMeshes_.resize(static_cast<size_t>(n < 0 ? 0 : n));
     Changed();

@@ -77,6 +77,13 @@ public:
     void RecalculateTangents();
     /// Vertices and indices that change every frame (hint for the upload).
     void MarkDynamic() { dynamic_ = true; }
+    /// Rewrites the whole mesh as one triangle list, copying into the storage it already has, so a
+    /// mesh rebuilt every frame (lines, particles) allocates nothing once it has reached its size.
+    /// Optional streams may be empty; indices are not range-checked (the caller builds them).
+    void SetDynamicTriangles(std::span<const Vec3> positions, std::span<const Vec3> normals,
+                             std::span<const Vec4> tangents, std::span<const Vec2> uv,
+                             std::span<const Vec2> uv2, std::span<const ColorRGBA> colors,
+                             std::span<const uint32_t> triangles, const Bounds& bounds);
     void Clear();
 
     /// Bumped by every change; the renderer re-uploads when it differs from the uploaded one.

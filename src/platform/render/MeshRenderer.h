@@ -48,6 +48,11 @@ public:
     const MaterialPropertyBlock& propertyBlock() const { return block_; }
     /// Skipped when false (a level-of-detail group switches levels with it).
     bool forceHidden = false;
+    /// Baked light-map placement: which light map (-1: none) and the (scale x, scale y, offset x,
+    /// offset y) of this renderer's uv2 in it. Kept for the level's data; the forward renderer has
+    /// no light maps to read them with.
+    int lightmapIndex = -1;
+    Vec4 lightmapScaleOffset{1, 1, 0, 0};
 
     /// World-space bounds for culling.
     virtual Bounds bounds() const = 0;

@@ -1,0 +1,362 @@
+#include "scenery/IslandDressing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
+#include "platform/render/LODGroup.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/ReflectionProbe.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Shader.h"
+#include "platform/scene/Assets.h"
+#include "race/Boat.h"
+#include "scenery/DayNight.h"
+#include "scenery/Decoration.h"
+#include "scenery/IslandTerrain.h"
+#include "scenery/SceneryMeshes.h"
+#include "scenery/WaveFollowers.h"
+
+namespace Skerrow::IslandDressing {
+
+namespace {
+
+constexpr const char* kRoot = "Scenery";
+constexpr const char* kPierSection = "Scenery/PierSection";
+constexpr const char* kMooring = "Scenery/Mooring";
+constexpr const char* kGradients = "sky/DayNight.json";
+constexpr uint32_t kScenerySeed = 17;
+
+std::shared_ptr<Material> PropMaterial() {
+    static std::weak_ptr<Material> cached;
+    if (auto m = cached.lock()) return m;
+    auto m = std::make_shared<Material>(Shader::Find("Skerrow/Prop"), "Prop");
+    cached = m;
+    return m;
+}
+
+GameObject& Child(Runtime& rt, Transform& parent, const std::string& name, const Vec3& worldPos) {
+    GameObject& go = rt.CreateObject(name, &parent.gameObject().scene());
+    go.transform().SetParent(&parent, false);
+    go.transform().SetPosition(worldPos);
+    return go;
+}
+
+MeshRenderer& Draw(GameObject& go, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material,
+                   bool shadows = true) {
+    auto& r = go.AddComponent<MeshRenderer>();
+    r.mesh = std::move(mesh);
+    r.SetSharedMaterial(std::move(material));
+    r.shadowCastingMode = shadows ? ShadowCastingMode::On : ShadowCastingMode::Off;
+    return r;
+}
+
+// ---- the sky --------------------------------------------------------------------------------------
+
+DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds) {
+    GameObject& go = rt.CreateObject("DayNight", &root.gameObject().scene());
+    go.transform().SetParent(&root, false);
+    go.SetActive(false);
+    auto& dn = go.AddComponent<DayNightController>();
+    std::string error;
+    if (auto g = LoadDayNightGradients(kGradients, &error))
+        dn.SetGradients(*g);
+    else
+        Log::Error("DayNight: " + error + "; the sky keeps its noon colours");
+    dn._sun = Light::Sun();
+    auto sky = std::make_shared<Material>(Shader::Find("Skerrow/Sky"), "Sky");
+    RenderSettings::skybox = sky;
+    dn._skybox = sky;
+    dn.clouds = clouds;
+    dn.cloudOffset = 20;
+    GameObject& probe = Child(rt, root, "Reflection Probe", {0, 12, 0});
+    dn.reflections.push_back(&probe.AddComponent<ReflectionProbe>());
+    go.SetActive(true);
+    return &dn;
+}
+
+Transform* Clouds(Runtime& rt, Transform& root) {
+    GameObject& go = rt.CreateObject("Clouds", &root.gameObject().scene());
+    go.transform().SetParent(&root, false);
+    go.SetActive(false);
+    auto& cm = go.AddComponent<CloudManager>();
+    cm.material = std::make_shared<Material>(Shader::Find("Skerrow/Cloud"), "Cloud");
+    const int n = 16;
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831853f * (static_cast<float>(i) + SceneryRandom::Range(-0.3f, 0.3f)) / n;
+        const float r = SceneryRandom::Range(650, 950), h = SceneryRandom::Range(170, 260);
+        GameObject& c = rt.CreateObject("Cloud", &go.scene());
+        c.transform().SetParent(&go.transform(), false);
+        c.transform().SetLocalPosition({std::cos(a) * r, h, std::sin(a) * r});
+        c.transform().SetLocalRotation(Quat::Euler(0, -a * 57.29578f + 90, 0));
+        c.SetLayer(CloudManager::kLayer);
+        Draw(c, SceneryMeshes::Cloud(static_cast<unsigned>(i) + 3), cm.material, false);
+    }
+    go.SetActive(true);
+    return &go.transform();
+}
+
+// ---- the course -----------------------------------------------------------------------------------
+
+void BuoyLines(Runtime& rt, Transform& root, const Options& o) {
+    const size_t n = o.courseGates.size();
+    if (n < 2) return;
+    auto mesh = SceneryMeshes::Buoy();
+    auto foam = std::make_shared<Material>(Shader::Find("Skerrow/FoamParticle"), "BuoyFoam");
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3 a = o.courseGates[i], b = o.courseGates[(i + 1) % n];
+        const float wa = i < o.gateWidths.size() ? o.gateWidths[i] : 9.0f;
+        const float wb = (i + 1) % n < o.gateWidths.size() ? o.gateWidths[(i + 1) % n] : 9.0f;
+        Vec3 d = b - a;
+        d.y = 0;
+        const float len = d.Length();
+        if (len < 30) continue;
+        d = d * (1.0f / len);
+        // The inner side of the course: towards the island at the world's centre.
+        Vec3 side(-d.z, 0, d.x);
+        const Vec3 mid = (a + b) * 0.5f;
+        if (Vec3::Dot(side, Vec3(-mid.x, 0, -mid.z)) < 0) side = side * -1.0f;
+        GameObject& line = rt.CreateObject("Buoy Line " + std::to_string(i), &root.gameObject().scene());
+        line.transform().SetParent(&root, false);
+        line.SetActive(false);
+        const int count = std::max(1, static_cast<int>((len - 24) / 22));
+        for (int k = 0; k < count; ++k) {
+            const float s = (static_cast<float>(k) + 1) / static_cast<float>(count + 1);
+            const float w = wa + (wb - wa) * s + 3.5f;
+            Vec3 p = a + d * (len * s) + side * w;
+            p.y = 0;
+            GameObject& buoy = Child(rt, line.transform(), "Buoy", p);
+            Draw(buoy, mesh, PropMaterial(), false);
+        }
+        // The last child is the emitter: foam flecks along the line between the buoys.
+        GameObject& fx = Child(rt, line.transform(), "Buoy Foam", mid);
+        auto& ps = fx.AddComponent<ParticleSystem>();
+        ps.main.simulationSpace = ParticleSystemSimulationSpace::World;
+        ps.main.startLifetime = 2.5f;
+        ps.main.startSpeed = 0;
+        ps.main.startSize = 1.4f;
+        ps.main.startSizeRandomness = 0.5f;
+        ps.main.startColor = {1, 1, 1, 0.5f};
+        ps.main.maxParticles = 40;
+        ps.emission.rateOverTime = static_cast<float>(count) * 2.0f;
+        ps.shape.shapeType = ParticleSystemShapeType::Mesh;
+        ps.sizeOverLifetime = Math::AnimationCurve({{0, 0.4f}, {1, 1.2f}});
+        ps.colorOverLifetime = Math::Gradient({{{1, 1, 1, 1}, 0}}, {{0, 0}, {1, 0.2f}, {0, 1}});
+        ps.randomSeed = static_cast<uint32_t>(i) + 1;
+        ps.SetSharedMaterial(foam);
+        fx.SetLayer(Layers::NameToLayer("Water"));
+        auto& bm = line.AddComponent<BuoyManager>();
+        bm.ps = &ps;
+        line.SetActive(true);
+    }
+}
+
+// ---- the shore ------------------------------------------------------------------------------------
+
+void Shore(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
+    Scene& scene = root.gameObject().scene();
+    // Windsurfers circling slowly off the beach, between the shore and the course.
+    GameObject& pivot = Child(rt, root, "Windsurfer Pivot", {0, 0, 0});
+    pivot.SetActive(false);
+    pivot.AddComponent<GenericRotation>().rotationVector = {0, -1.4f, 0};
+    GameObject& surfers = Child(rt, root, "Windsurfers", {0, 0, 0});
+    surfers.SetActive(false);
+    auto& wm = surfers.AddComponent<WindsurferManager>();
+    const ColorRGBA sails[] = {{0.95f, 0.8f, 0.1f, 1},
+                               {0.1f, 0.6f, 0.9f, 1},
+                               {0.9f, 0.2f, 0.5f, 1},
+                               {0.3f, 0.85f, 0.35f, 1},
+                               {0.95f, 0.45f, 0.1f, 1}};
+    const float angles[] = {-1.2f, -0.35f, 1.0f, 2.3f, 3.4f};
+    for (int i = 0; i < 5; ++i) {
+        const float a = angles[i];
+        const float r = std::min(terrain.ShoreRadius(a) + 22.0f, 178.0f);
+        const Vec3 p(std::cos(a) * r, 0, std::sin(a) * r);
+        GameObject& s = Child(rt, pivot.transform(), "Windsurfer", p);
+        // Along the circle (clockwise seen from above, as the pivot turns).
+        s.transform().SetRotation(Quat::LookRotation(Vec3(-std::sin(a), 0, std::cos(a)) * -1.0f, Vec3::Up()));
+        Draw(s, SceneryMeshes::Windsurfer(sails[i]), PropMaterial(), true);
+        wm.surfers.push_back(&s.transform());
+    }
+    pivot.SetActive(true);
+    surfers.SetActive(true);
+
+    // The pier runs out to sea from the south beach (rows go along -z); moorings beside it.
+    const float south = -1.5707963f;
+    const float shore = terrain.ShoreRadius(south);
+    GameObject& pier = rt.CreateObject("Pier", &scene);
+    pier.transform().SetParent(&root, false);
+    pier.transform().SetPosition({14, 0, -shore + 5});
+    pier.SetActive(false);
+    auto& gs = pier.AddComponent<GridSpawner>();
+    gs.spawnedObject = kPierSection;
+    gs.columns = 1;
+    gs.rows = 9;
+    gs.yStep = 3;
+    pier.SetActive(true);
+    GameObject& moorings = rt.CreateObject("Moorings", &scene);
+    moorings.transform().SetParent(&root, false);
+    moorings.transform().SetPosition({22, 0, -shore - 8});
+    moorings.SetActive(false);
+    moorings.AddComponent<GridSpawner>().spawnedObject = kMooring; // the default 3 x 3
+    moorings.SetActive(true);
+
+    // The lighthouse on the east point, its lantern turning.
+    const float east = 0.15f;
+    const float lr = terrain.ShoreRadius(east) - 14.0f;
+    const Vec3 lp(std::cos(east) * lr, terrain.HeightAt(std::cos(east) * lr, std::sin(east) * lr) - 0.5f,
+                  std::sin(east) * lr);
+    GameObject& tower = Child(rt, root, "Lighthouse", lp);
+    Draw(tower, SceneryMeshes::LighthouseTower(), PropMaterial());
+    GameObject& lamp = Child(rt, tower.transform(), "Lantern", lp);
+    lamp.SetActive(false);
+    Draw(lamp, SceneryMeshes::LighthouseLamp(), PropMaterial(), false);
+    lamp.AddComponent<GenericRotation>().rotationVector = {0, 90, 0};
+    lamp.SetActive(true);
+}
+
+// ---- the island's plants --------------------------------------------------------------------------
+
+void Plants(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
+    GameObject& veg = Child(rt, root, "Vegetation", {0, 0, 0});
+    veg.SetActive(false);
+    veg.AddComponent<VegetationSystem>();
+    auto material = std::make_shared<Material>(Shader::Find("Skerrow/Vegetation"), "Vegetation");
+    std::vector<std::shared_ptr<Mesh>> palms, grass;
+    for (unsigned i = 0; i < 6; ++i) {
+        palms.push_back(SceneryMeshes::Palm(i + 11));
+        grass.push_back(SceneryMeshes::GrassClump(i + 5));
+    }
+    auto far = SceneryMeshes::PalmFar();
+    const Vec2 c = terrain.settings().centre;
+    const float reach = terrain.maxShoreRadius();
+    auto place = [&](float minH, float maxH, float minUp) -> std::optional<Vec3> {
+        for (int tries = 0; tries < 30; ++tries) {
+            const float a = SceneryRandom::Range(0, 6.2831853f),
+                        r = std::sqrt(SceneryRandom::Value()) * reach;
+            const float x = c.x + std::cos(a) * r, z = c.y + std::sin(a) * r;
+            const float h = terrain.HeightAt(x, z);
+            if (h < minH || h > maxH || terrain.NormalAt(x, z).y < minUp) continue;
+            return Vec3(x, h - 0.1f, z);
+        }
+        return std::nullopt;
+    };
+    int palmCount = 0;
+    for (int i = 0; i < 70 && palmCount < 44; ++i) {
+        // Palms like the lower ground near the beaches.
+        const auto p = place(1.2f, 14.0f, 0.85f);
+        if (!p) continue;
+        ++palmCount;
+        GameObject& palm = Child(rt, veg.transform(), "Palm", *p);
+        palm.SetActive(false);
+        palm.transform().SetRotation(Quat::Euler(0, SceneryRandom::Range(0, 360), 0));
+        GameObject& near = Child(rt, palm.transform(), "LOD0", *p);
+        near.transform().SetLocalRotation(Quat::Identity());
+        MeshRenderer& r0 = Draw(near, palms[static_cast<size_t>(i) % palms.size()], material);
+        GameObject& distant = Child(rt, palm.transform(), "LOD1", *p);
+        distant.transform().SetLocalRotation(Quat::Identity());
+        MeshRenderer& r1 = Draw(distant, far, material, false);
+        auto& lod = palm.AddComponent<LODGroup>();
+        lod.size = 10;
+        lod.SetLODs({{0.05f, {&r0}}, {0.008f, {&r1}}});
+        palm.AddComponent<LodLightmaps>();
+        palm.AddComponent<RandomHue>().renderers = {&r0, &r1};
+        palm.SetActive(true);
+    }
+    for (int i = 0; i < 90; ++i) {
+        const auto p = place(1.0f, 30.0f, 0.8f);
+        if (!p) continue;
+        GameObject& g = Child(rt, veg.transform(), "Grass", *p);
+        g.transform().SetRotation(Quat::Euler(0, SceneryRandom::Range(0, 360), 0));
+        const float s = SceneryRandom::Range(1.0f, 2.2f);
+        g.transform().SetLocalScale({s, s, s});
+        Draw(g, grass[static_cast<size_t>(i) % grass.size()], material, false);
+    }
+    veg.SetActive(true);
+}
+
+} // namespace
+
+void RegisterTemplates(Runtime& rt) {
+    Assets& assets = rt.System<Assets>();
+    if (!assets.HasTemplate(kPierSection))
+        assets.RegisterTemplate(kPierSection, [](GameObject& root) {
+            static std::weak_ptr<Mesh> cached;
+            auto mesh = cached.lock();
+            if (!mesh) cached = mesh = SceneryMeshes::PierSection();
+            Draw(root, mesh, PropMaterial());
+        });
+    if (!assets.HasTemplate(kMooring))
+        assets.RegisterTemplate(kMooring, [](GameObject& root) {
+            static std::weak_ptr<Mesh> cached;
+            auto mesh = cached.lock();
+            if (!mesh) cached = mesh = SceneryMeshes::Buoy();
+            Draw(root, mesh, PropMaterial(), false);
+            root.transform().SetLocalScale({0.6f, 0.6f, 0.6f});
+        });
+}
+
+DayNightController* Dress(Runtime& rt, const Options& o) {
+    if (rt.Find(kRoot)) {
+        DayNightController* dn = DayNightController::_instance;
+        if (dn && o.timeOfDay) dn->SetTimeOfDay(*o.timeOfDay, true);
+        return dn;
+    }
+    RegisterTemplates(rt);
+    SceneryRandom::InitState(kScenerySeed);
+    GameObject& root = rt.CreateObject(kRoot, &rt.activeScene());
+    const IslandTerrain terrain = IslandTerrain::Generate(IslandTerrainSettings{});
+    Transform* clouds = o.clouds ? Clouds(rt, root.transform()) : nullptr;
+    DayNightController* dn = SkyAndLight(rt, root.transform(), clouds);
+    if (o.buoys) BuoyLines(rt, root.transform(), o);
+    if (o.shore) Shore(rt, root.transform(), terrain);
+    if (o.vegetation) Plants(rt, root.transform(), terrain);
+    if (dn && o.timeOfDay) dn->SetTimeOfDay(*o.timeOfDay, true);
+    return dn;
+}
+
+void DressBoats(Runtime& rt) {
+    auto foam = std::shared_ptr<Material>();
+    for (Boat* boat : rt.FindObjectsOfType<Boat>()) {
+        Transform& t = boat->transform();
+        if (t.Find("Foam")) continue;
+        if (!foam) foam = std::make_shared<Material>(Shader::Find("Skerrow/FoamParticle"), "BoatFoam");
+        GameObject& fx = rt.CreateObject("Foam", &boat->gameObject().scene());
+        fx.SetActive(false);
+        fx.transform().SetParent(&t, false);
+        fx.transform().SetLocalPosition({0, 0, -1.6f});
+        fx.SetLayer(Layers::NameToLayer("Water"));
+        auto& ps = fx.AddComponent<ParticleSystem>();
+        ps.main.simulationSpace = ParticleSystemSimulationSpace::World;
+        ps.main.startLifetime = 1.2f;
+        ps.main.startSpeed = 0.3f;
+        ps.main.startSize = 1.6f;
+        ps.main.startSizeRandomness = 0.4f;
+        ps.main.maxParticles = 80;
+        ps.main.drag = 1.0f;
+        ps.emission.rateOverTime = 16;
+        ps.shape.shapeType = ParticleSystemShapeType::Box;
+        ps.shape.scale = {1.4f, 0, 2.0f};
+        ps.sizeOverLifetime = Math::AnimationCurve({{0, 0.6f}, {1, 1.5f}});
+        ps.colorOverLifetime = Math::Gradient({{{1, 1, 1, 1}, 0}}, {{0.5f, 0}, {0.3f, 0.4f}, {0, 1}});
+        ps.randomSeed = static_cast<uint32_t>(boat->GetInstanceID());
+        ps.SetSharedMaterial(foam);
+        auto& gen = fx.AddComponent<BoatFoamGenerator>();
+        gen.boatTransform = &t;
+        gen.ps = &ps;
+        gen.waterLevel = 0;
+        fx.SetActive(true);
+
+        GameObject& lamps = rt.CreateObject("Lamps", &boat->gameObject().scene());
+        lamps.transform().SetParent(&t, false);
+        lamps.SetLayer(boat->gameObject().layer());
+        Draw(lamps, SceneryMeshes::BoatLamps(4.6f, 1.9f), PropMaterial(), false);
+    }
+}
+
+} // namespace Skerrow::IslandDressing
