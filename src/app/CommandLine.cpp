@@ -122,6 +122,11 @@ const std::vector<Opt>& Table() {
              return ParseInt(v, o.threads) && o.threads >= 1 && o.threads <= 256 ? std::string()
                                                                                  : "--threads needs 1 to 256";
          }},
+        {"--no-hud", nullptr, "screenshot: leave the race HUD out",
+         [](Options& o, auto&) {
+             o.hud = false;
+             return std::string();
+         }},
         {"--fullscreen", nullptr, "start in fullscreen",
          [](Options& o, auto&) {
              o.fullscreen = true;

@@ -27,6 +27,7 @@ struct Options {
     bool timeOfDaySet = false;
     std::string courseLength; // print the computed length of this course file
     bool fullscreen = false;
+    bool hud = true; // screenshot: the race HUD over the race camera
     int threads = 0; // threads that may run jobs; 0: one headless, every core with a window
 };
 

@@ -25,6 +25,8 @@
 #include "race/WaypointGroup.h"
 #include "scenery/DayNight.h"
 #include "scenery/IslandLevel.h"
+#include "ui/RaceUI.h"
+#include "ui/RaceUiContent.h"
 #include "water/Water.h"
 
 namespace Skerrow::App {
@@ -56,6 +58,8 @@ void AddRaceManager(Runtime& rt) {
     GameObject& go = Inactive(rt, "RaceManager");
     RaceManager& rm = go.AddComponent<RaceManager>();
     rm.boats = Hulls::Addresses();
+    rm.raceUiPrefab = UI::kRaceUiTemplate;
+    rm.raceUiTouchPrefab = UI::kRaceUiTouchTemplate;
     go.SetActive(true);
 }
 
@@ -132,10 +136,15 @@ void RegisterGameContent(Runtime& rt) {
     });
     Assets& assets = rt.System<Assets>();
     assets.RegisterTemplate(AppSettings::kTemplateAddress, BuildAppSettings);
-    assets.RegisterTemplate(kLoadingScreen, [](GameObject&) {});
     assets.RegisterTemplate(kBoxHull, BuildBoxHull);
     Hulls::RegisterTemplates(rt);
     RegisterUiTemplates(assets, (Resources::ContentDir() / "ui").string()); // "ui/<file stem>"
+    UI::RegisterRaceUi(assets);
+    UI::RaceUI::speedFormatSource = [] {
+        return AppSettings::Instance && AppSettings::Instance->speedFormat == AppSettings::SpeedFormat::_Mph
+                   ? UI::RaceUI::SpeedFormat::_Mph
+                   : UI::RaceUI::SpeedFormat::_Kph;
+    };
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
     // The player's Time action steps the level's time of day (a level without one ignores it).

@@ -35,7 +35,7 @@ namespace Skerrow::App {
 namespace {
 
 constexpr float kMaxFrameTime = 0.1f;  // a longer frame (a stall, a dragged window) counts as this
-constexpr float kResultsLinger = 4.0f; // real seconds the finished race stays on screen
+constexpr float kResultsLinger = 4.0f; // seconds a finished race without a display stays up
 
 // The race state outlives scenes and runtimes; the game starts and leaves it clean.
 void ClearRaceState() {
@@ -83,8 +83,12 @@ public:
             dressedScene_ = -1;
         }
         if (rt.activeScene().name() == race->level) Dress(rt);
-        // The linger runs on game time, so a paused race waits on its results.
-        if (over_ && rt.time() - overAt_ >= kResultsLinger) RaceManager::UnloadRace();
+        // The results stay on the display until the player continues; only a race shown without
+        // a display (its template failed to load) goes on by itself, on game time, so a paused
+        // race waits.
+        const Skerrow::Boat* player = race->boats.empty() ? nullptr : race->boats[0].Boat;
+        if (over_ && !(player && player->RaceUi) && rt.time() - overAt_ >= kResultsLinger)
+            RaceManager::UnloadRace();
     }
 
     void LateUpdate() override {

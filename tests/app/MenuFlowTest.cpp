@@ -19,6 +19,7 @@
 #include "race/Boat.h"
 #include "race/ConstantData.h"
 #include "race/RaceManager.h"
+#include "ui/RaceUI.h"
 
 using namespace Skerrow;
 using namespace Skerrow::App;
@@ -94,7 +95,8 @@ T* MenuWidget(Runtime& rt, const std::string& path) {
 // The loop a player goes through, on the offscreen window and through SDL's event queue: choose a
 // hull with the mouse, a colour on its slider, the trim with the keyboard, one lap, type a name;
 // start; pause the race (Esc, then the window losing focus, then minimised) and resume it from
-// the pause menu; let the race finish; find the menu again with the same choices; quit with Esc.
+// the pause menu; let the race finish, continue from the results; find the menu again with the
+// same choices; quit with Esc.
 // The player's boat is steered by the computer controller here (the roster entry is marked
 // computer-steered before the boats spawn): a test cannot drive the course by keys in reasonable
 // time, and the computer boat goes through the same engine, gates and finish as the player's.
@@ -188,21 +190,28 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
         return true;
     });
     resume();
-    // The race runs to its end; the results, then the menu. Nothing needs drawing meanwhile: the
-    // test keeps quick on a small machine (the pause of drawing is the minimised window's).
+    // The race runs until the player's boat finishes; the results, their continue, then the
+    // menu. Nothing needs drawing meanwhile: the test keeps quick on a small machine.
     p.Then([](Runtime& rt) {
         rt.System<RenderSystem>().SetPaused(true);
         return true;
     });
-    p.Then([&](Runtime&) {
-        if (RaceManager::RaceData && RaceManager::RaceData->boats[0].Boat)
-            seen.finished = seen.finished || RaceManager::RaceData->boats[0].Boat->MatchComplete;
-        return !RaceManager::RaceData;
-    });
+    auto playerBoat = [] {
+        auto& race = RaceManager::RaceData;
+        return race && !race->boats.empty() ? race->boats[0].Boat : nullptr;
+    };
     p.Then([&](Runtime& rt) {
-        rt.System<RenderSystem>().SetPaused(false);
-        return menu(rt)->shown();
+        seen.finished = playerBoat() && playerBoat()->MatchComplete;
+        if (seen.finished) rt.System<RenderSystem>().SetPaused(false);
+        return seen.finished;
     });
+    p.Wait(3);
+    p.Click([&]() -> Selectable* {
+        auto* display = playerBoat() ? dynamic_cast<UI::RaceUI*>(playerBoat()->RaceUi) : nullptr;
+        Button* b = display ? display->continueButton : nullptr;
+        return b && b->interactable && b->gameObject().activeInHierarchy() ? b : nullptr;
+    });
+    p.Then([&](Runtime& rt) { return !RaceManager::RaceData && menu(rt)->shown(); });
     p.Wait(2);
     struct Back {
         int hull = -1, laps = -1, primary = -1, trim = -1;
