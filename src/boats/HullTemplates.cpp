@@ -6,6 +6,7 @@
 
 #include "boats/BoatSounds.h"
 #include "boats/Engine.h"
+#include "boats/HullContact.h"
 #include "platform/audio/Audio.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
@@ -195,6 +196,10 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
     auto& cam = camObject.AddComponent<Camera>();
     cam.fieldOfView = 80;
     cam.SetEnabled(false);
+
+    auto& contact = root.AddComponent<HullContact>();
+    contact.halfLength = 0.5f * hullSpec.shape.length;
+    contact.halfBeam = 0.5f * hullSpec.shape.beam;
 
     auto& boat = root.AddComponent<Boat>();
     boat.engine = &engine;
