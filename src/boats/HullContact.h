@@ -3,9 +3,9 @@
 // The collider boxes alone meet at edges whose contacts push one hull up and the other under;
 // here each hull is its footprint on the water (a rectangle of its drawn length and beam about
 // the root's origin, turned with its heading), and two footprints that overlap are parted
-// sideways only, already when they would overlap after the coming step: the approaching part of their relative velocity is taken out (a little bounce
-// kept) and a separating speed proportional to the overlap is added, shared by mass. Nothing
-// vertical, so a pushed boat stays afloat and neither is launched.
+// sideways only, already when they would overlap after the coming step: the approaching part of their
+// relative velocity is taken out (a little bounce kept) and a separating speed proportional to the overlap is
+// added, shared by mass. Nothing vertical, so a pushed boat stays afloat and neither is launched.
 //
 // Every enabled HullContact in the runtime takes part; pairs are handled in the order the
 // components were enabled, in every physics step, so a race runs the same every time.
