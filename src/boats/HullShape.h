@@ -36,8 +36,9 @@ struct HullShape {
     };
     /// Boxes that fill the hull below the deck: full-beam aft, narrowing toward the bow.
     std::vector<Box> ColliderBoxes() const;
-    /// The hull's render mesh (one sub-mesh, livery masks in the vertex colours).
-    std::shared_ptr<Mesh> BuildMesh() const;
+    /// The hull's render mesh (one sub-mesh, livery masks in the vertex colours). Detail 0 is the
+    /// full mesh; 1 the version for a distance, with fewer sections and without the small parts.
+    std::shared_ptr<Mesh> BuildMesh(int detail = 0) const;
     /// The outboard motor's mesh, origin at its clamp on the transom; the leg hangs down to the
     /// propeller `legLength` below.
     static std::shared_ptr<Mesh> BuildOutboardMesh(float legLength);
