@@ -9,6 +9,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/SceneServices.h"
+#include "ui/LoadingScreen.h"
 
 namespace Skerrow {
 
@@ -147,6 +148,8 @@ Routine AppSettings::LoadSceneRoutine(int scene) {
         if (screen) {
             loadingScreenObject = screen;
             rt.DontDestroyOnLoad(*screen);
+            if (auto* shown = screen->GetComponent<UI::LoadingScreen>())
+                shown->Begin(rt.System<SceneManager>().GetNameByBuildIndex(scene));
         } else {
             Log::Warning("no loading screen: " + op.Error());
         }

@@ -1,6 +1,7 @@
 #include "app/GameContent.h"
 
 #include "app/AppSettings.h"
+#include "app/MenuScene.h"
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
 #include "boats/HumanController.h"
@@ -24,6 +25,8 @@
 #include "race/WaypointGroup.h"
 #include "scenery/DayNight.h"
 #include "scenery/IslandLevel.h"
+#include "ui/RaceUI.h"
+#include "ui/RaceUiContent.h"
 #include "water/Water.h"
 
 namespace Skerrow::App {
@@ -55,13 +58,9 @@ void AddRaceManager(Runtime& rt) {
     GameObject& go = Inactive(rt, "RaceManager");
     RaceManager& rm = go.AddComponent<RaceManager>();
     rm.boats = Hulls::Addresses();
+    rm.raceUiPrefab = UI::kRaceUiTemplate;
+    rm.raceUiTouchPrefab = UI::kRaceUiTouchTemplate;
     go.SetActive(true);
-}
-
-void BuildMenu(Runtime& rt) {
-    // Placeholder until the menu is built: the race session (for its hull list) and a camera.
-    AddRaceManager(rt);
-    AddMainCamera(rt, nullptr, {0, 2, -8});
 }
 
 void BuildIsland(Runtime& rt) {
@@ -132,15 +131,20 @@ void BuildAppSettings(GameObject& root) {
 void RegisterGameContent(Runtime& rt) {
     SceneManager& sm = rt.System<SceneManager>();
     sm.SetBuildList({
-        {kMenuScene, [&rt](Scene&) { BuildMenu(rt); }},
+        {kMenuScene, [&rt](Scene&) { BuildMenuScene(rt); }},
         {ConstantData::GetLevelName(0), [&rt](Scene&) { BuildIsland(rt); }},
     });
     Assets& assets = rt.System<Assets>();
     assets.RegisterTemplate(AppSettings::kTemplateAddress, BuildAppSettings);
-    assets.RegisterTemplate(kLoadingScreen, [](GameObject&) {});
     assets.RegisterTemplate(kBoxHull, BuildBoxHull);
     Hulls::RegisterTemplates(rt);
     RegisterUiTemplates(assets, (Resources::ContentDir() / "ui").string()); // "ui/<file stem>"
+    UI::RegisterRaceUi(assets);
+    UI::RaceUI::speedFormatSource = [] {
+        return AppSettings::Instance && AppSettings::Instance->speedFormat == AppSettings::SpeedFormat::_Mph
+                   ? UI::RaceUI::SpeedFormat::_Mph
+                   : UI::RaceUI::SpeedFormat::_Kph;
+    };
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
     // The player's Time action steps the level's time of day (a level without one ignores it).

@@ -18,7 +18,7 @@ std::string FormatResultsTable(const RaceResults& r) {
     for (const BoatResult& b : r.boats) {
         const std::string place = OrdinalNumber(b.place);
         const std::string best = b.bestLap > 0 ? FormatRaceTime(b.bestLap) : "--:--.---";
-        const std::string time = b.finished ? FormatRaceTime(b.time) : "did not finish";
+        const std::string time = b.finished ? FormatRaceTime(b.time) : b.dnf ? "DNF" : "did not finish";
         std::snprintf(line, sizeof line, "%-6s %-16s %-10s %s\n", place.c_str(), b.name.c_str(), best.c_str(),
                       time.c_str());
         out += line;
@@ -37,6 +37,7 @@ std::string ResultsToJson(const RaceResults& r) {
             .Set("name", b.name)
             .Set("human", b.human)
             .Set("finished", b.finished)
+            .Set("dnf", b.dnf)
             .Set("splitTimes", splits)
             .Set("bestLap", b.bestLap)
             .Set("time", b.time);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "app/HeadlessRace.h"
 #include "app/ResultsReport.h"
@@ -11,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/jobs/Jobs.h"
+#include "platform/scene/Resources.h"
 #include "race/ConstantData.h"
 #include "race/CourseData.h"
 #include "race/WaypointGroup.h"
@@ -86,6 +89,17 @@ int RunHeadlessRaceCommand(const Options& o) {
 int Run(const Options& o) {
     if (!o.courseLength.empty()) return PrintCourseLength(o.courseLength);
     if (!o.clock.empty() && !PinClock(o.clock)) return 2;
+    std::vector<std::filesystem::path> looked;
+    if (!Resources::FindContentDir(&looked)) {
+        std::string places;
+        for (const auto& p : looked)
+            places += (places.empty() ? "" : ", ") + p.string();
+        std::fprintf(
+            stderr,
+            "skerrow: cannot find the game's content (looked in %s); set SKERROW_CONTENT to its folder\n",
+            places.c_str());
+        return 1;
+    }
     // A headless race's jobs are too small to pay for waking workers; a window shares the cores
     // with the rasteriser, and the jobs layer still runs small jobs inline there.
     Jobs::SetMaxThreads(o.threads > 0 ? o.threads : o.headless ? 1 : 0);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/HeadlessRace.h"
+#include "app/MenuScreenshot.h"
 #include "boats/HullShape.h"
 #include "cameras/CameraManager.h"
 #include "platform/core/Layers.h"
@@ -14,13 +15,17 @@
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/Render.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/Resources.h"
 #include "platform/vcam/ClearShot.h"
 #include "race/Boat.h"
 #include "race/ConstantData.h"
+#include "race/RaceManager.h"
 #include "race/WaypointGroup.h"
 #include "scenery/IslandDressing.h"
 #include "scenery/IslandLevel.h"
+#include "ui/RaceUI.h"
+#include "ui/RaceUiContent.h"
 #include "water/Water.h"
 #include "water/WaterContent.h"
 #include "water/WaterSystemFeature.h"
@@ -110,6 +115,27 @@ void ChooseCamera(Runtime& rt, const std::string& mode) {
         m->RaceCam();
 }
 
+// The race HUD as the first boat's player would see it, once the boats exist.
+class ScreenshotHud {
+public:
+    explicit ScreenshotHud(bool on) : on_(on) {}
+    void BeforeFrame(Runtime& rt) {
+        if (!on_ || made_ || !RaceManager::RaceData || RaceManager::RaceData->boats.empty()) return;
+        Boat* first = RaceManager::RaceData->boats[0].Boat;
+        if (!first || rt.FindObjectsOfType<Boat>().size() < RaceManager::RaceData->boats.size()) return;
+        GameObject* go = rt.System<Assets>().Instantiate(UI::kRaceUiTemplate);
+        auto* ui = go ? go->GetComponent<UI::RaceUI>() : nullptr;
+        if (!ui) return;
+        first->RaceUi = ui;
+        ui->Setup(0);
+        ui->SetGameplayUi(true);
+        made_ = true;
+    }
+
+private:
+    bool on_, made_ = false;
+};
+
 } // namespace
 
 std::shared_ptr<WaterSystem::WaterSystemFeature> InstallWaterFeature() {
@@ -137,6 +163,7 @@ void IslandView::BeforeFrame(Runtime& rt, const std::string& camera) {
 }
 
 int RunScreenshot(const Options& o) {
+    if (o.scene == "menu") return RunMenuScreenshot(o);
     std::unique_ptr<GraphicsDevice> device;
     try {
         DeviceConfig c;
@@ -164,8 +191,10 @@ int RunScreenshot(const Options& o) {
         // By three seconds in, all four boats are on the grid.
         const int frames = o.frames < 0 ? 180 : std::max(1, o.frames);
         constexpr float kFrame = 1.0f / 60.0f;
+        ScreenshotHud hud(o.hud && o.camera == "race");
         for (int i = 0; i < frames && !rt.quitRequested(); ++i) {
             view.BeforeFrame(rt, o.camera);
+            hud.BeforeFrame(rt);
             rt.Frame(kFrame);
         }
         device->Finish();

@@ -139,7 +139,10 @@ void Boat::EnteredCheckPoint(int index) {
     WaypointGroup* track = WaypointGroup::Instance();
     if (!track) return;
     // Out of order, missed or the same one again: counts for nothing.
-    if (index != track->GetWaypointIndex(track->GetNextCheckpoint(_lastCheckPointIndex))) return;
+    if (index != track->GetWaypointIndex(track->GetNextCheckpoint(_lastCheckPointIndex))) {
+        if (index == 0 && RaceUi && RaceManager::RaceStarted && !MatchComplete) RaceUi->StartLineWithoutLap();
+        return;
+    }
     _lastCheckPointIndex = index;
     ++_checkPointCount;
     if (RaceUi) RaceUi->UpdateCheckPoint(_checkPointCount);

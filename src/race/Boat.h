@@ -33,6 +33,8 @@ public:
     float LapPercentage = 0; // share of the current lap, 0..1
     int LapCount = 0;        // laps begun
     bool MatchComplete = false;
+    /// Ranked last without finishing: the rest of the field finished and the time ran out.
+    bool DidNotFinish = false;
     /// Race time at every counted crossing of the start line.
     std::vector<float> SplitTimes;
 

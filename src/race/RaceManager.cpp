@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
+#include "platform/input/InputSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/SceneServices.h"
@@ -38,7 +39,8 @@ RaceResults RaceManager::CurrentResults() {
         b.human = d.human;
         if (const Skerrow::Boat* boat = d.Boat) {
             b.place = boat->Place;
-            b.finished = boat->MatchComplete;
+            b.finished = boat->MatchComplete && !boat->DidNotFinish;
+            b.dnf = boat->DidNotFinish;
             b.splitTimes = boat->SplitTimes;
             b.time = b.finished && !b.splitTimes.empty() ? b.splitTimes.back() : RaceTime;
         }
@@ -275,8 +277,9 @@ Routine RaceManager::CreateBoats() {
 }
 
 Routine RaceManager::CreatePlayerUi(int player) {
-    // Touch-first layouts are for phones and tablets; this is a desktop game.
-    constexpr bool touch = false;
+    // The touch layout once the device has shown a touchscreen; pointer and controller otherwise.
+    const InputSystem* input = gameObject().runtime().FindSystem<InputSystem>();
+    const bool touch = input && input->touchSupported() && !raceUiTouchPrefab.empty();
     const std::string& prefab = touch ? raceUiTouchPrefab : raceUiPrefab;
     if (prefab.empty()) co_return;
     GameObject* ui = co_await gameObject().runtime().System<Assets>().InstantiateAsync(prefab);
@@ -316,6 +319,7 @@ Routine RaceManager::BeginRace() {
             intro->SetActive(false);
         }
     }
+    if (!countdownStarted.Empty()) countdownStarted.Raise(kCountdown);
     co_await WaitSeconds{kCountdown};
     RaceStarted = true;
     if (!raceStarted.Empty()) raceStarted.Raise(true);
@@ -339,6 +343,10 @@ void RaceManager::LateUpdate() {
             _boatTimes[static_cast<int>(k)] = static_cast<float>(b->LapCount) + b->LapPercentage;
         }
     }
+    if (remaining > 0) {
+        ApplyFinishGrace(gameObject().runtime().deltaTime());
+        if (_graceLeft == 0) remaining = 0; // the player was just ranked last
+    }
     const int resetsBefore = resets_;
     if (remaining == 0 && RaceStarted) {
         if (!raceFinished.Empty()) raceFinished.Raise(CurrentResults());
@@ -359,6 +367,33 @@ void RaceManager::LateUpdate() {
         --place;
     }
     RaceTime += gameObject().runtime().deltaTime();
+}
+
+// Every computer boat has finished and only humans race on: they get kFinishGrace seconds, then
+// they are ranked last (in their race order) as not finished, and the race can end.
+void RaceManager::ApplyFinishGrace(float dt) {
+    bool humanRacing = false;
+    for (const BoatData& d : RaceData->boats) {
+        const Skerrow::Boat* b = d.Boat;
+        if (!b || b->MatchComplete) continue;
+        if (!d.human) {
+            _graceLeft = -1;
+            return;
+        }
+        humanRacing = true;
+    }
+    if (!humanRacing) return;
+    if (_graceLeft < 0) _graceLeft = kFinishGrace;
+    _graceLeft = std::max(0.0f, _graceLeft - dt);
+    if (_graceLeft > 0) return;
+    for (size_t k = 0; k < RaceData->boats.size(); ++k) {
+        Skerrow::Boat* b = RaceData->boats[k].Boat;
+        if (!b || b->MatchComplete) continue;
+        b->DidNotFinish = true;
+        b->MatchComplete = true; // its place is the one the ranking gave it: behind every finisher
+        _boatTimes[static_cast<int>(k)] = std::numeric_limits<float>::infinity();
+        BoatFinished(static_cast<int>(k));
+    }
 }
 
 void RaceManager::EndRace() {
@@ -405,6 +440,7 @@ void RaceManager::Reset() {
     RaceData.reset();
     RaceTime = 0;
     _boatTimes.clear();
+    _graceLeft = -1;
     raceStarted.RemoveAll();
     ++resets_;
 }

@@ -51,6 +51,8 @@ public:
     static inline float RaceTime = 0;
     /// Raised once per race, with true, when it starts.
     static inline Event<bool> raceStarted;
+    /// Raised when the countdown to the start begins, with its length in seconds.
+    static inline Event<float> countdownStarted;
     /// Raised once per race when every boat has finished, with the results in place order, just
     /// before the race ends (a spectator race unloads right after). Subscribers stay across races
     /// and scene loads: whoever adds a handler removes it.
@@ -90,6 +92,11 @@ public:
 
     /// Seconds between the end of the intro and the start.
     static constexpr float kCountdown = 3.0f;
+    /// Seconds the player has to finish once every computer boat has; then the player is ranked
+    /// last as not finished (DidNotFinish), so a race always ends.
+    static constexpr float kFinishGrace = 60.0f;
+    /// Seconds left of that grace, negative while it does not run.
+    float finishGraceLeft() const { return _graceLeft; }
 
     RaceManager();
     ~RaceManager() override;
@@ -125,6 +132,8 @@ private:
     Routine BeginRace();
     static void EndRace();
     static void RemoveSetupListener();
+    void ApplyFinishGrace(float dt);
+    float _graceLeft = -1;
     static inline int resets_ = 0;
 };
 

@@ -14,6 +14,7 @@ struct BoatResult {
     std::string hull;   // asset address of the hull's template ("" when the roster had none)
     bool human = false; // steered by a player
     bool finished = false;
+    bool dnf = false;              // ranked last without finishing: the time allowed after the others ran out
     std::vector<float> splitTimes; // race time at every counted crossing of the start line
     float bestLap = 0;             // 0 when the boat completed no lap
     float time = 0;                // race time at the finish, or when the results were taken

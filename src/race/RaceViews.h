@@ -21,6 +21,8 @@ public:
     virtual void UpdateSpeed(float velocity) = 0;           // metres per second
     virtual void UpdateLapCounter(int lap) = 0;             // laps begun
     virtual void UpdateCheckPoint(int checkPointCount) = 0; // checkpoints passed this lap
+    /// The boat crossed the start line but the lap did not count: a checkpoint was missed.
+    virtual void StartLineWithoutLap() {}
 };
 
 class SpectatorCamera {

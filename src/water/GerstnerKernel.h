@@ -8,6 +8,8 @@
 //            form, all waves accumulated in registers, a branch-free sine and cosine. An AVX2+FMA
 //            build and a baseline x86-64 build are compiled from the same source
 //            (GerstnerKernelBody.inc); the faster one the CPU supports is chosen at start-up.
+//            Both do the same operations in the same order, without fused multiply-adds (the
+//            build says -ffp-contract=off), so they give bit-identical results.
 //
 // Safe results where the formula has none: a wave with zero (or non-finite) amplitude, a
 // wavelength that is not a positive finite number, or other non-finite fields contributes

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/CameraRig.h"
+
 #include "cameras/CameraManager.h"
 #include "cameras/LevelCameras.h"
 #include "cameras/ReplayCamera.h"
@@ -94,18 +96,9 @@ struct Level {
     ~Level() { ResetRace(); }
 
     VirtualCamera& Shot(const std::string& name, int priority, Transform* parent = nullptr) {
-        GameObject& go = rt.CreateObject(name);
-        go.SetActive(false);
-        if (parent) go.transform().SetParent(parent, false);
-        auto& c = go.AddComponent<VirtualCamera>();
-        c.priority = priority;
-        go.SetActive(true);
-        return c;
+        return Test::MakeShot(rt, name, {}, priority, parent);
     }
-    std::string Live() const {
-        const VirtualCameraBase* c = brain->ActiveVirtualCamera();
-        return c ? c->gameObject().name() : "none";
-    }
+    std::string Live() const { return Test::LiveName(*brain); }
     void Frames(int n = 1) {
         for (int i = 0; i < n; ++i)
             rt.Frame(kFrame);

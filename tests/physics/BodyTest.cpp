@@ -70,6 +70,25 @@ INSTANTIATE_TEST_SUITE_P(Grounds, RestOnGround,
 
 using Bodies = PhysicsFixture;
 
+TEST_F(Bodies, BodyCrossingDeepWaterStillMeetsTheShore) {
+    // A sea bed 20 m down with a bank rising to 2 m above the water at x >= 60: the body sails
+    // over deep water first (where the narrow phase against the bed is skipped), then meets the
+    // bank.
+    auto& g = rt.CreateObject("sea bed");
+    g.transform().SetPosition({-100, 0, -20});
+    constexpr int kW = 101, kL = 21; // 2 m spacing: x from -100 to 100, z from -20 to 20
+    std::vector<float> h(kW * kL, -20.0f);
+    for (int j = 0; j < kL; ++j)
+        for (int i = 0; i < kW; ++i)
+            if (-100 + 2 * i >= 60) h[j * kW + i] = 2.0f;
+    g.AddComponent<HeightfieldCollider>().SetHeights(kW, kL, h, {200, 40});
+    Rigidbody& sailing = FreeBox("sailing", {-80, 0.5f, 0}, {2, 1, 4}, 10);
+    sailing.SetVelocity({12, 0, 0});
+    Steps(600); // 12 s: 144 m of open water would take the body well past the bank
+    EXPECT_LT(sailing.position().x, 60.0f);
+    EXPECT_GT(sailing.position().x, 55.0f);
+}
+
 TEST_F(Bodies, ForceModesAndMass) {
     struct Case {
         ForceMode mode;

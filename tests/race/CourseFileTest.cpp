@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Runner.h"
+#include "platform/scene/Resources.h"
 #include "race/CourseData.h"
 #include "race/WaypointGroup.h"
 #include "scenery/IslandTerrain.h"
@@ -106,7 +107,7 @@ TEST(CourseFile, LengthCommandPrintsTheComputedLengthAndFailsOnABadFile) {
     EXPECT_FALSE(LoadCourseFile("/no/such/course.json", &error));
     EXPECT_NE(error.find("/no/such/course.json"), std::string::npos);
     testing::internal::CaptureStdout();
-    const int rc = App::PrintCourseLength(std::string(SKERROW_CONTENT_DIR) + "/courses/Island.json");
+    const int rc = App::PrintCourseLength(Resources::ContentPath("courses/Island.json").string());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, 0);
     const auto course = LoadCourseContent("courses/Island.json", &error);

@@ -99,7 +99,7 @@ TEST_F(UiRender, TextAndImagesAreDrawnInTheirRectanglesInFewDrawCalls) {
 TEST_F(UiRender, LongTextIsElidedOrClippedInsideItsRectangle) {
     Label& name = Add<Label>("name", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {240, 80});
     name.SetText("A racer with a very long name indeed");
-    name.fontSize = 60;
+    name.fontSize = 48;
     name.effect = TextEffect::None;
     const Frame f = Draw();
     const std::string shown = ui->ShownText(name);
@@ -127,6 +127,48 @@ TEST_F(UiRender, TexturedImagesShowTheTextureUpright) {
     const Frame f = Draw();
     EXPECT_GT(f.At(160, 70, 0), 200);  // top half red
     EXPECT_GT(f.At(160, 110, 1), 200); // bottom half green
+}
+
+} // namespace
+} // namespace Skerrow
+
+#include "platform/physics/HeightfieldCollider.h"
+#include "platform/scene/Assets.h"
+#include "race/RaceManager.h"
+#include "ui/RaceUI.h"
+#include "ui/RaceUiContent.h"
+
+namespace Skerrow {
+namespace {
+
+TEST_F(UiRender, TheRaceHudShowsItsCountersAndAMapOfTheIsland) {
+    // A round island 100 m across at the origin, the level's height field.
+    GameObject& land = rt->CreateObject("Terrain");
+    land.transform().SetPosition({-50, 0, -50});
+    std::vector<float> h(33 * 33);
+    for (int z = 0; z < 33; ++z)
+        for (int x = 0; x < 33; ++x) {
+            const float dx = static_cast<float>(x - 16), dz = static_cast<float>(z - 16);
+            h[static_cast<size_t>(z * 33 + x)] = 12 - std::sqrt(dx * dx + dz * dz) * 1.2f;
+        }
+    land.AddComponent<HeightfieldCollider>().SetHeights(33, 33, h, {100, 100});
+    UI::RegisterRaceUi(rt->System<Assets>());
+    GameObject* hud = rt->System<Assets>().Instantiate(UI::kRaceUiTemplate);
+    ASSERT_NE(hud, nullptr);
+    auto* race = hud->GetComponent<UI::RaceUI>();
+    race->Setup(0);
+    race->SetGameplayUi(true);
+    race->UpdateLapCounter(2);
+    const Frame f = Draw();
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    auto green = [](int r, int g, int b) { return g > r + 30 && g > b + 20; };
+    // The lap counter's box: 6..44 x 6..31 px on this 320x180 screen (a quarter of the reference).
+    EXPECT_GT(f.Count(8, 14, 42, 31, white), 15);
+    // The map: its frame's centre shows the island's grass, its corners the sea.
+    EXPECT_GT(f.Count(31, 141, 39, 149, green), 40);
+    EXPECT_EQ(f.Count(8, 118, 14, 124, green), 0);
+    EXPECT_LE(renderer->lastFrame().overlayDrawCalls, 4);
+    RaceManager::raceStarted.RemoveAll();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/scene/Assets.h"
+#include "platform/scene/Resources.h"
 #include "platform/ui/Ui.h"
 
 namespace Skerrow {
@@ -305,7 +306,7 @@ TEST_F(UiTree, TemplatesBuildTreesAndNameTheFaultyPlace) {
 
 TEST_F(UiTree, ShippedTemplatesLoadThroughTheAssetService) {
     Assets& assets = rt.System<Assets>();
-    const auto errors = RegisterUiTemplates(assets, SKERROW_CONTENT_DIR "/ui");
+    const auto errors = RegisterUiTemplates(assets, (Resources::ContentDir() / "ui").string());
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(assets.HasTemplate("ui/loading"));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/CameraRig.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -31,19 +33,9 @@ struct Rig {
         brain = &go.AddComponent<CameraBrain>();
     }
     VirtualCamera& Shot(const std::string& name, Vec3 position, int priority, Transform* parent = nullptr) {
-        GameObject& go = rt.CreateObject(name);
-        go.SetActive(false);
-        if (parent) go.transform().SetParent(parent, false);
-        go.transform().SetPosition(position);
-        auto& c = go.AddComponent<VirtualCamera>();
-        c.priority = priority;
-        go.SetActive(true);
-        return c;
+        return Test::MakeShot(rt, name, position, priority, parent);
     }
-    std::string Live() const {
-        const VirtualCameraBase* c = brain->ActiveVirtualCamera();
-        return c ? c->gameObject().name() : "none";
-    }
+    std::string Live() const { return Test::LiveName(*brain); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
             rt.Frame(kFrame);

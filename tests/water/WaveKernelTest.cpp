@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -178,6 +179,33 @@ TEST(WaveKernel, ResultOfAPointDoesNotDependOnHowTheRangeIsCut) {
         for (size_t i = 0; i < pts.size(); ++i) {
             ASSERT_EQ(pos[i], whole.pos[i]) << "chunk " << chunk << " point " << i;
             ASSERT_EQ(nrm[i], whole.normal[i]) << "chunk " << chunk << " point " << i;
+        }
+    }
+}
+
+// The two builds must agree to the bit, or the same seed races differently on another CPU.
+TEST(WaveKernel, TheTwoBuildsAgreeBitForBit) {
+    if (!K::WideBuildAvailable()) GTEST_SKIP() << "this CPU runs the baseline build only";
+    std::vector<Wave> mixed = SomeWaves(10);
+    mixed.emplace_back(0.4f, 30.0f, 7.0f, Vec2{12, -40}, true); // omni-directional
+    Wave blended(0.3f, 100.0f, 9.0f, Vec2{-60, 25}, false);
+    blended.onmiDir = 0.35f; // between directional and omni
+    mixed.push_back(blended);
+    struct Case {
+        const char* name;
+        std::vector<Wave> waves;
+        double time;
+    };
+    for (const Case& c : {Case{"six directional waves", SomeWaves(6), 12.5},
+                          Case{"ten waves after an hour", SomeWaves(10), 3600.0 + 1.0 / 60},
+                          Case{"directional, omni and blended", mixed, 987.654}}) {
+        const auto pts = CoursePoints(4097); // a ragged tail in both lane widths
+        const Result wide = Sample(c.waves, pts, c.time, true);
+        const Result base = Sample(c.waves, pts, c.time, false);
+        for (size_t i = 0; i < pts.size(); ++i) {
+            ASSERT_EQ(std::memcmp(&wide.pos[i], &base.pos[i], sizeof(Vec3)), 0) << c.name << ", point " << i;
+            ASSERT_EQ(std::memcmp(&wide.normal[i], &base.normal[i], sizeof(Vec3)), 0)
+                << c.name << ", point " << i;
         }
     }
 }

@@ -37,6 +37,17 @@ struct OwnedShape {
     btTransform offset = btTransform::getIdentity(); // shape frame within the collider's frame
     float volume = 0;                                // m³, boxes only (concave shapes have none)
     Vec3 halfExtents{};                              // boxes only
+    /// Height fields that are not turned: the highest world height of each block of samples, so
+    /// that a body well above every block under it need not run the narrow phase (NearCallback).
+    struct HeightBlocks {
+        float x0 = 0, z0 = 0; // world xz of sample (0, 0)
+        float dx = 1, dz = 1; // world metres between samples
+        int cells = 16;       // samples a block side
+        int bx = 0, bz = 0;   // blocks along x and z; 0: none (turned or empty field)
+        std::vector<float> maxY;
+        /// The highest height under the xz box, or +infinity when it is not wholly over the field.
+        float HighestUnder(float minX, float minZ, float maxX, float maxZ) const;
+    } blocks;
 };
 
 /// What a collider's shape looks like from its body or from the world; compared to notice changes.

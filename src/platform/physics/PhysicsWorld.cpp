@@ -120,8 +120,68 @@ bool TransformChain::Stale(const Transform& from) const {
 
 // ---- world -------------------------------------------------------------------------------------
 
+float OwnedShape::HeightBlocks::HighestUnder(float minX, float minZ, float maxX, float maxZ) const {
+    if (bx == 0 || bz == 0) return INFINITY;
+    const float span = static_cast<float>(cells);
+    const float fx0 = std::floor((minX - x0) / dx / span), fx1 = std::floor((maxX - x0) / dx / span);
+    const float fz0 = std::floor((minZ - z0) / dz / span), fz1 = std::floor((maxZ - z0) / dz / span);
+    if (!(fx0 >= 0 && fz0 >= 0 && fx1 < static_cast<float>(bx) && fz1 < static_cast<float>(bz)))
+        return INFINITY;
+    float top = -INFINITY;
+    for (int j = static_cast<int>(fz0); j <= static_cast<int>(fz1); ++j)
+        for (int i = static_cast<int>(fx0); i <= static_cast<int>(fx1); ++i)
+            top = std::max(top,
+                           maxY[static_cast<size_t>(j) * static_cast<size_t>(bx) + static_cast<size_t>(i)]);
+    return top;
+}
+
+namespace {
+
+bool AllManifoldsEmpty(btCollisionAlgorithm& algorithm, int expected, btManifoldArray& scratch) {
+    scratch.resize(0);
+    algorithm.getAllContactManifolds(scratch);
+    if (scratch.size() < expected) return false; // not every part has met the terrain yet
+    for (int i = 0; i < scratch.size(); ++i)
+        if (scratch[i]->getNumContacts() > 0) return false;
+    return true;
+}
+
+// A body over open water meets the terrain's broadphase bounds all the time (the field spans the
+// whole sea bed), so the narrow phase would walk every triangle under the hull to find none in
+// reach. When every block of the terrain under the body's bounds lies well below them and the
+// pair holds no contact points, the narrow phase could only confirm that: it is skipped. The
+// pair's parts must all have their contact records already, so that skipping never changes
+// when a record is made (their order is the solver's order).
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto isField = [](const btCollisionObject* o) {
+        return o->getUserIndex() == kUserStatic &&
+               o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
+    };
+    const btCollisionObject* field = isField(a) ? a : isField(b) ? b : nullptr;
+    const btCollisionObject* other = field == a ? b : a;
+    if (field && pair.m_algorithm && other->getUserIndex() == kUserBody) {
+        const auto& blocks = static_cast<const ColliderRec*>(field->getUserPointer())->shape.blocks;
+        btVector3 lo, hi;
+        other->getCollisionShape()->getAabb(other->getWorldTransform(), lo, hi);
+        constexpr float kClearance = 0.5f; // far beyond the contact margins
+        const btCollisionShape* shape = other->getCollisionShape();
+        const int parts =
+            shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
+        static thread_local btManifoldArray scratch;
+        if (blocks.HighestUnder(lo.x(), lo.z(), hi.x(), hi.z()) + kClearance < lo.y() &&
+            AllManifoldsEmpty(*pair.m_algorithm, parts, scratch))
+            return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+} // namespace
+
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o) {
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs);
+    dispatcher.setNearCallback(NearCallback);
     world.setGravity(btVector3(0, -9.81f, 0));
 }
 
@@ -230,6 +290,39 @@ void WorldImpl::DropOwnObject(ColliderRec& c) {
     c.hasSpec = false;
 }
 
+namespace {
+/// The block maxima of a static height field placed upright (none when turned or mirrored).
+void FillHeightBlocks(ColliderRec& c, const ShapeSpec& placed) {
+    OwnedShape::HeightBlocks& hb = c.shape.blocks;
+    hb = {};
+    if (c.collider->kind() != Collider::Kind::Heightfield || c.mode != ColliderRec::Mode::Static) return;
+    const auto& hf = static_cast<const HeightfieldCollider&>(*c.collider);
+    const bool upright = std::abs(placed.rot.x) + std::abs(placed.rot.y) + std::abs(placed.rot.z) == 0;
+    if (!upright || placed.scale.x <= 0 || placed.scale.y <= 0 || placed.scale.z <= 0 || hf.empty()) return;
+    const int w = hf.width(), l = hf.length();
+    hb.x0 = placed.pos.x;
+    hb.z0 = placed.pos.z;
+    hb.dx = hf.spacing().x * placed.scale.x;
+    hb.dz = hf.spacing().y * placed.scale.z;
+    hb.bx = (w - 1 + hb.cells - 1) / hb.cells;
+    hb.bz = (l - 1 + hb.cells - 1) / hb.cells;
+    hb.maxY.assign(static_cast<size_t>(hb.bx) * static_cast<size_t>(hb.bz), -INFINITY);
+    const std::vector<float>& h = c.shape.heights;
+    for (int j = 0; j < l; ++j)
+        for (int i = 0; i < w; ++i) {
+            const float y =
+                placed.pos.y + h[static_cast<size_t>(j) * static_cast<size_t>(w) + i] * placed.scale.y;
+            // A sample on a block's edge belongs to the blocks on both sides.
+            for (int bj = std::max(0, (j - 1) / hb.cells); bj <= std::min(hb.bz - 1, j / hb.cells); ++bj)
+                for (int bi = std::max(0, (i - 1) / hb.cells); bi <= std::min(hb.bx - 1, i / hb.cells);
+                     ++bi) {
+                    float& m = hb.maxY[static_cast<size_t>(bj) * static_cast<size_t>(hb.bx) + bi];
+                    m = std::max(m, y);
+                }
+        }
+}
+} // namespace
+
 void WorldImpl::BuildOwnObject(ColliderRec& c) {
     const ShapeSpec placed = WorldSpec(*c.collider);
     if (!BuildShape(*c.collider, placed.scale, c.shape)) return;
@@ -249,6 +342,7 @@ void WorldImpl::BuildOwnObject(ColliderRec& c) {
                              ghost ? kGhostMask : kStaticMask);
     c.placed = placed;
     c.hasSpec = true;
+    FillHeightBlocks(c, placed);
 }
 
 void WorldImpl::UpdateCollider(ColliderRec& c, bool pushPoses) {
@@ -290,6 +384,7 @@ void WorldImpl::UpdateCollider(ColliderRec& c, bool pushPoses) {
         c.object->setWorldTransform(ObjectFrame(placed.pos, placed.rot) * c.shape.offset);
         world.updateSingleAabb(c.object.get());
         c.placed = placed;
+        FillHeightBlocks(c, placed);
     }
 }
 

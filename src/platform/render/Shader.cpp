@@ -135,9 +135,7 @@ void Scan(Library& lib) {
 } // namespace
 
 std::string Shader::Directory() {
-    if (const char* env = std::getenv("SKERROW_CONTENT_DIR"); env && *env)
-        return std::string(env) + "/shaders";
-    return std::string(SKERROW_CONTENT_DIR) + "/shaders";
+    return (Resources::ContentDir() / "shaders").string();
 }
 
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {

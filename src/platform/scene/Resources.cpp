@@ -56,9 +56,58 @@ bool WriteImagePng(const std::filesystem::path& file, const Image& img) {
     return WritePngAtomically(file, img.width, img.height, 4, img.rgba.data(), true, nullptr);
 }
 
+namespace {
+namespace fs = std::filesystem;
+
+// A content folder holds the shaders the renderer compiles at start-up.
+bool IsContentDir(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir / "shaders", ec);
+}
+
+std::vector<fs::path> ContentCandidates() {
+    std::vector<fs::path> places;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path())
+        places.push_back((exe.parent_path() / ".." / "share" / "skerrow").lexically_normal());
+    const char* xdg = std::getenv("XDG_DATA_DIRS");
+    const std::string dirs = xdg && *xdg ? xdg : "/usr/local/share:/usr/share";
+    for (size_t from = 0; from <= dirs.size();) {
+        size_t to = dirs.find(':', from);
+        if (to == std::string::npos) to = dirs.size();
+        if (to > from) places.push_back(fs::path(dirs.substr(from, to - from)) / "skerrow");
+        from = to + 1;
+    }
+    places.push_back(SKERROW_BUILD_TREE_CONTENT);
+    return places;
+}
+} // namespace
+
+std::optional<std::filesystem::path> Resources::FindContentDir(std::vector<std::filesystem::path>* looked) {
+    if (const char* env = std::getenv("SKERROW_CONTENT"); env && *env) {
+        // Named by the player: taken as it stands when it is a folder.
+        if (looked) *looked = {env};
+        std::error_code ec;
+        if (fs::is_directory(env, ec)) return fs::path(env);
+        return std::nullopt;
+    }
+    // The places do not change while the game runs; they are looked at once.
+    static const std::vector<fs::path> places = ContentCandidates();
+    static const std::optional<fs::path> found = []() -> std::optional<fs::path> {
+        for (const fs::path& p : places)
+            if (IsContentDir(p)) return p;
+        return std::nullopt;
+    }();
+    if (looked) *looked = places;
+    return found;
+}
+
 std::filesystem::path Resources::ContentDir() {
     if (const char* env = std::getenv("SKERROW_CONTENT"); env && *env) return env;
-    return SKERROW_CONTENT_DIR;
+    std::vector<fs::path> looked;
+    if (auto dir = FindContentDir(&looked)) return *dir;
+    return looked.empty() ? fs::path("content") : looked.back();
 }
 
 std::optional<std::string> Resources::ReadText(const std::string& relative) {

@@ -1,11 +1,10 @@
 #pragma once
 // platform/scene/Resources: built-in resources by path, and the content folder.
 //
-// Paths are relative to the content folder ($SKERROW_CONTENT, else the source tree's content/),
-// without extension for images ("textures/colorSwatch" reads content/textures/colorSwatch.png).
-// Generated resources can be registered under a path; a registered generator wins over a file.
-// Images are RGBA8 with row 0 at the BOTTOM (texture convention), so GetPixel(0, 0) is the
-// bottom-left pixel.
+// Paths are relative to the content folder (see ContentDir), without extension for images
+// ("textures/colorSwatch" reads content/textures/colorSwatch.png). Generated resources can be registered
+// under a path; a registered generator wins over a file. Images are RGBA8 with row 0 at the BOTTOM (texture
+// convention), so GetPixel(0, 0) is the bottom-left pixel.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,7 +39,14 @@ class Resources : public RuntimeSystem {
 public:
     explicit Resources(Runtime&) {}
 
+    /// The content folder: $SKERROW_CONTENT when it is set; else the first that exists of
+    /// <the executable's folder>/../share/skerrow, <each $XDG_DATA_DIRS folder>/skerrow (default
+    /// /usr/local/share:/usr/share) and the content/ of the source tree this was built from. When
+    /// none exists, the last place looked (so file errors still name a path); see FindContentDir.
     static std::filesystem::path ContentDir();
+    /// The content folder, or nullopt with `looked` set to the places tried, in order.
+    static std::optional<std::filesystem::path>
+    FindContentDir(std::vector<std::filesystem::path>* looked = nullptr);
     static std::filesystem::path ContentPath(const std::string& relative) { return ContentDir() / relative; }
     /// Text of content/<relative>; nullopt when it cannot be read.
     static std::optional<std::string> ReadText(const std::string& relative);

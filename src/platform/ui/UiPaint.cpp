@@ -36,10 +36,11 @@ constexpr std::array<float, 7> kTiers{14, 20, 28, 40, 56, 96, 160};
 constexpr int kFullTiers = 5;
 // Latin, Latin-1, Latin Extended-A, general punctuation (dashes, quotes, the ellipsis), arrows,
 // and the geometric shapes the HUD uses for markers.
-const ImWchar kFullRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2190, 0x2193, 0x25B2, 0x25BC, 0};
+const ImWchar kFullRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2190, 0x2193, 0x25B2, 0x25C4, 0};
 const ImWchar kShoutRanges[] = {0x0020, 0x005F, 0};
 // Cap on a rasterised glyph size in screen pixels; bigger text is scaled up from it.
 constexpr float kMaxGlyphPx = 220;
+const std::string kDots = "...";
 
 std::string& FontPathOverride() {
     static std::string p;
@@ -115,7 +116,6 @@ public:
                     f = atlas.AddFontDefault(&cfg);
                 }
                 fonts_[i][bold] = f;
-                fontPx_[i] = px;
             }
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
@@ -135,14 +135,15 @@ public:
         ellipsis_ = dejaVu_ ? "\xE2\x80\xA6" : "...";
     }
 
-    /// The font for a screen pixel size and the size to set it at.
-    ImFont* FontFor(float px, bool bold) {
+    /// The rasterised size for a label: the smallest tier at or above its reference size, so
+    /// the choice (and the characters it carries) does not change with the screen.
+    ImFont* FontFor(const Label& l, float scale) {
+        (void)scale;
         size_t i = 0;
-        while (i + 1 < kTiers.size() && fontPx_[i] < px - 0.5f)
+        while (i + 1 < kTiers.size() && kTiers[i] < l.fontSize - 0.5f)
             ++i;
-        return fonts_[i][bold ? 1 : 0];
+        return fonts_[i][l.bold ? 1 : 0];
     }
-    ImFont* FontFor(const Label& l, float scale) { return FontFor(l.fontSize * scale, l.bold); }
 
     // ---- [SECTION] text -----------------------------------------------------------------------
 
@@ -163,6 +164,8 @@ public:
         l.shown_ = l.text_;
         if (l.overflow != TextOverflow::Ellipsis) return l.shown_;
         ImFont* f = FontFor(l, scale);
+        // The big sizes carry few characters; they elide with three dots.
+        const std::string& ellipsis = f->FindGlyphNoFallback(0x2026) ? ellipsis_ : kDots;
         auto measure = [&](const std::string& s) { return f->CalcTextSizeA(px, FLT_MAX, 0, s.c_str()).x; };
         if (measure(l.shown_) <= width + 0.5f) return l.shown_;
         // Drop characters from the end until the rest and the ellipsis fit.
@@ -174,9 +177,9 @@ public:
             cut.resize(n);
             while (!cut.empty() && cut.back() == ' ')
                 cut.pop_back();
-            if (measure(cut + ellipsis_) <= width + 0.5f) break;
+            if (measure(cut + ellipsis) <= width + 0.5f) break;
         }
-        l.shown_ = cut.empty() && measure(ellipsis_) > width + 0.5f ? std::string() : cut + ellipsis_;
+        l.shown_ = cut.empty() && measure(ellipsis) > width + 0.5f ? std::string() : cut + ellipsis;
         return l.shown_;
     }
 
@@ -207,16 +210,16 @@ public:
         UiSystem::Stats st;
         for (GameObject* go : system_.drawOrder_) {
             ++st.widgets;
-            for (Graphic* g : go->GetComponents<Graphic>()) {
-                if (!g->enabled()) continue;
-                const ColorRGBA tint = TintFor(*go, *g);
-                if (auto* img = dynamic_cast<UiImage*>(g))
+            go->ForEachComponent<Graphic>([&](Graphic& g) {
+                if (!g.enabled()) return;
+                const ColorRGBA tint = TintFor(*go, g);
+                if (auto* img = dynamic_cast<UiImage*>(&g)) {
                     DrawImage(dl, *img, tint, scale);
-                else if (auto* lab = dynamic_cast<Label*>(g)) {
+                } else if (auto* lab = dynamic_cast<Label*>(&g)) {
                     DrawLabel(dl, *lab, tint, scale);
                     ++st.labels;
                 }
-            }
+            });
         }
         DrawFocus(dl, scale);
         ImGui::Render();
@@ -256,16 +259,18 @@ private:
     };
 
     ColorRGBA TintFor(const GameObject& go, const Graphic& g) const {
-        for (Selectable* s : go.GetComponents<Selectable>()) {
-            if (s->targetGraphic != &g) continue;
-            const ColorRGBA& t = !s->interactable                                   ? s->disabledColor
-                                 : s->pressed()                                     ? s->pressedColor
-                                 : system_.focusVisible() && system_.focused() == s ? s->focusedColor
-                                 : s->hovered()                                     ? s->highlightedColor
-                                                                                    : s->normalColor;
-            return t;
-        }
-        return {1, 1, 1, 1};
+        ColorRGBA t{1, 1, 1, 1};
+        bool found = false;
+        go.ForEachComponent<Selectable>([&](const Selectable& s) {
+            if (found || s.targetGraphic != &g) return;
+            found = true;
+            t = !s.interactable                                     ? s.disabledColor
+                : s.pressed()                                       ? s.pressedColor
+                : system_.focusVisible() && system_.focused() == &s ? s.focusedColor
+                : s.hovered()                                       ? s.highlightedColor
+                                                                    : s.normalColor;
+        });
+        return t;
     }
 
     static ColorRGBA Mul(const ColorRGBA& a, const ColorRGBA& b) {
@@ -353,8 +358,8 @@ private:
         float rounding = 0;
         if (auto* img = dynamic_cast<UiImage*>(s->targetGraphic); img && img->shape == ImageShape::Rounded)
             rounding = img->cornerRadius * scale + t;
-        dl->AddRect(ImVec2(r.x - t, r.y - t), ImVec2(r.xMax() + t, r.yMax() + t), PackColor(s->focusedColor),
-                    rounding, 0, t);
+        dl->AddRect(ImVec2(r.x - t, r.y - t), ImVec2(r.xMax() + t, r.yMax() + t),
+                    PackColor(s->focusRingColor), rounding, 0, t);
     }
 
     void DrawCaret(ImDrawList* dl, const InputField& field, float scale) {
@@ -385,7 +390,6 @@ private:
     bool triedFiles_ = false, dejaVu_ = false, built_ = false;
     float builtScale_ = 0;
     std::array<std::array<ImFont*, 2>, kTiers.size()> fonts_{};
-    std::array<float, kTiers.size()> fontPx_{};
     std::shared_ptr<Texture2D> texture_;
     std::string ellipsis_ = "...";
     std::vector<OverlayCommand> commands_;
