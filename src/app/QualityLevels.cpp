@@ -20,8 +20,6 @@
 namespace Skerrow::App {
 namespace {
 
-std::optional<int> g_override;
-
 WaterSystem::PlanarReflections::ResolutionMulltiplier Multiplier(int divisor) {
     using M = WaterSystem::PlanarReflections::ResolutionMulltiplier;
     switch (std::clamp(divisor, 1, 4)) {
@@ -54,6 +52,8 @@ const std::array<QualityLevel, 3>& QualityLevels() {
         {"Medium", 1024, 4, 0.9f, 0.75f},
         {"High", 2048, 3, 1.0f, 1.0f},
     }};
+    static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(levels)>> == kQualityLevels.size(),
+                  "the settings panel offers every level");
     return levels;
 }
 
@@ -80,8 +80,10 @@ int StoredQualityLevel(const Prefs& prefs) {
     return kDefaultQualityLevel;
 }
 
-void SetQualityOverride(std::optional<int> level) {
-    g_override = level;
+bool StoreQualityLevel(int level) {
+    Prefs prefs(Prefs::DefaultPath());
+    prefs.SetInt(kQualityLevelPref, std::clamp(level, 0, static_cast<int>(QualityLevels().size()) - 1));
+    return prefs.Save();
 }
 
 void QualityManager::RegisterTemplate(Runtime& rt) {
@@ -90,12 +92,7 @@ void QualityManager::RegisterTemplate(Runtime& rt) {
 }
 
 void QualityManager::Start() {
-    Prefs& prefs = gameObject().runtime().System<Prefs>();
-    if (g_override) {
-        SetLevel(*g_override);
-        return;
-    }
-    level_ = StoredQualityLevel(prefs);
+    level_ = StoredQualityLevel(gameObject().runtime().System<Prefs>());
     QualitySettings::qualityLevel = level_;
     Apply();
 }

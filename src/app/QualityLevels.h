@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/GameSettings.h"
 #include "platform/core/Event.h"
 #include "platform/scene/Managers.h"
 
@@ -30,8 +31,8 @@ struct QualityLevel {
     float seaDensity;      // sea grid lines per metre, against the finest sea
 };
 
-inline constexpr const char* kQualityLevelPref = "SETTINGS_QUALITY"; // index into QualityLevels()
-inline constexpr int kDefaultQualityLevel = 2;                       // High
+inline constexpr const char* kQualityLevelPref = kQualityPref; // index into QualityLevels()
+inline constexpr int kDefaultQualityLevel = 2;                 // High
 
 /// Low, Medium, High (index 0, 1, 2).
 const std::array<QualityLevel, 3>& QualityLevels();
@@ -40,8 +41,9 @@ std::optional<int> QualityIndexByName(std::string_view name);
 /// The stored level brought into range (a bad value gives High with one warning).
 int StoredQualityLevel(const Prefs& prefs);
 
-/// A level given on the command line: the manager stores it when the game starts.
-void SetQualityOverride(std::optional<int> level);
+/// A level given on the command line: stored in the player's preferences before the game starts,
+/// so the menu's settings and every later run see it. False when the store could not be written.
+bool StoreQualityLevel(int level);
 
 class QualityManager : public Manager {
 public:

@@ -105,7 +105,8 @@ int Run(const Options& o) {
     // A headless race's jobs are too small to pay for waking workers; a window shares the cores
     // with the rasteriser, and the jobs layer still runs small jobs inline there.
     Jobs::SetMaxThreads(o.threads > 0 ? o.threads : o.headless ? 1 : 0);
-    if (o.quality >= 0) SetQualityOverride(o.quality);
+    if (o.quality >= 0 && !StoreQualityLevel(o.quality))
+        std::fprintf(stderr, "skerrow: --quality: the level could not be stored, so the stored one stays\n");
     Diagnostics::PerformanceOverlay::startVisible = o.overlay;
     if (!o.screenshot.empty()) return RunScreenshot(o);
     if (o.headless) {

@@ -82,7 +82,10 @@ Station StationAt(const HullShape& h, float u) { // u: 0 at the transom, 1 at th
     // A fine entry: the sides close to a point, not to a round nose.
     hw *= std::pow(std::max(0.0f, std::cos(t * Math::PI * 0.5f)), 0.8f);
     s.halfWidth = std::max(hw, 0.005f);
-    s.sheer = h.bowRise * t * t;
+    // The sheer rises to the bow and a little to the stern: the stern squats when the boat runs
+    // bow-up at speed, and keeps its topsides out of the water that way.
+    const float aft = std::max(0.0f, 1.0f - u / 0.4f);
+    s.sheer = h.bowRise * t * t + h.sternRise * aft * aft;
     s.keel = -h.depth * (1.0f - 0.8f * std::pow(t, 1.5f));
     s.chine = std::min(s.keel + h.deadrise * (1.0f - 0.6f * t), s.sheer - 0.08f);
     s.chineHalfWidth = s.halfWidth * 0.9f;

@@ -21,13 +21,14 @@ namespace Skerrow {
 
 struct HullShape {
     std::string name = "Hull";
-    float length = 4.6f;    // overall, metres
-    float beam = 1.9f;      // widest, metres
-    float depth = 0.75f;    // deck edge to keel amidships, metres
-    float deadrise = 0.28f; // how far the keel sits below the chines, metres
-    float bowRise = 0.25f;  // sheer rise at the bow, metres
-    float stemRake = 0.35f; // share of the length over which the bow narrows to its point
-    float screen = 0.45f;   // windscreen height, metres (0: none)
+    float length = 4.6f;     // overall, metres
+    float beam = 1.9f;       // widest, metres
+    float depth = 0.75f;     // deck edge to keel amidships, metres
+    float deadrise = 0.28f;  // how far the keel sits below the chines, metres
+    float bowRise = 0.25f;   // sheer rise at the bow, metres
+    float stemRake = 0.35f;  // share of the length over which the bow narrows to its point
+    float sternRise = 0.12f; // sheer rise at the transom, metres (drawn only: the colliders stop at 0)
+    float screen = 0.45f;    // windscreen height, metres (0: none)
 
     /// A box collider (centre and full size in the boat's axes).
     struct Box {

@@ -31,6 +31,8 @@ HullSpec Racer() {
     s.shape.beam = 1.9f;
     s.shape.depth = 0.75f;
     s.shape.screen = 0.4f;
+    // Amidships, not aft: with the weight aft the bow-up trim at speed put the transom awash.
+    s.centerOfMassShift = {0, -0.25f, 0};
     return s;
 }
 
@@ -63,8 +65,9 @@ HullSpec Skiff() {
     s.freeboard = 0.35f;
     s.horsePower = 17;
     s.steeringTorque = 6;
-    // The short skiff stood on its transom over every crest with the others' aft weight.
-    s.centerOfMassShift = {0, -0.25f, 0};
+    // The short skiff stood on its transom over every crest with the others' aft weight, and
+    // even amidships ran with its transom awash: a little forward of amidships.
+    s.centerOfMassShift = {0, -0.25f, 0.15f};
     return s;
 }
 

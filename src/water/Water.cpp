@@ -1,6 +1,8 @@
 #include "water/Water.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -110,6 +112,7 @@ void Water::Init() {
         _cameraToken = Skerrow::RenderPipeline::beginCameraRendering.Add(
             [this](Skerrow::RenderContext& ctx, Skerrow::Camera& cam) { BeginCameraRendering(ctx, cam); });
     _firstFrameDrawn = false;
+    _initAt = std::chrono::steady_clock::now();
     if (!_endCameraToken)
         _endCameraToken = Skerrow::RenderPipeline::endCameraRendering.Add(
             [this](Skerrow::RenderContext&, Skerrow::Camera& cam) {
@@ -118,6 +121,12 @@ void Water::Init() {
                     cam.cameraType != Skerrow::CameraType::Game)
                     return;
                 _firstFrameDrawn = true;
+                const double waited =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - _initAt).count();
+                char line[96];
+                std::snprintf(line, sizeof line,
+                              "Water: first complete frame %.2f s after the sea was set up", waited);
+                Skerrow::Log::Info(line);
                 firstCompleteFrame.Raise(*this);
             });
 }
@@ -132,8 +141,14 @@ void Water::SetupWaves(bool custom) {
         const Data::BasicWaves& basic = surfaceData->_basicWaveSettings;
         const int n = basic.numWaves > 0 ? basic.numWaves : 0;
         const float A = basic.amplitude, D = basic.direction, L = basic.wavelength;
-        _waves.assign(static_cast<size_t>(n), Wave{});
-        for (int i = 0; i < n; ++i) {
+        // Only the waves the sea uses are made (a data file may ask for two billion); each is the
+        // same as it would be in the full set.
+        const int made = std::min(n, kMaxWaves);
+        if (n > kMaxWaves)
+            Skerrow::Log::Warning("Water: " + std::to_string(n) +
+                                  " waves asked for, the sea uses the first " + std::to_string(kMaxWaves));
+        _waves.assign(static_cast<size_t>(made), Wave{});
+        for (int i = 0; i < made; ++i) {
             const float f = Skerrow::Math::LerpUnclamped(0.5f, 1.5f, static_cast<float>(i) * (1.0f / n));
             const float a = Skerrow::Random::Range(0.8f, 1.2f);
             const float d = Skerrow::Random::Range(-90.0f, 90.0f);
