@@ -164,8 +164,8 @@ void main() {
     vec3 l = _MainLightDirection.xyz;
     vec3 sun = Linear(_MainLightColor.rgb);
     float shadow = MainLightShadow(v_World, vec3(0.0, 1.0, 0.0));
-    // Light scattered inside the water comes from around the shadowed spot too: half its depth.
-    vec3 lightIn = AmbientLight(vec3(0.0, 1.0, 0.0)) + sun * max(l.y, 0.0) * mix(1.0, shadow, 0.5);
+    // Light scattered inside the water comes from around the shadowed spot too: a faint shadow.
+    vec3 lightIn = AmbientLight(vec3(0.0, 1.0, 0.0)) + sun * max(l.y, 0.0) * mix(1.0, shadow, 0.3);
     vec3 body = Linear(scatter) * lightIn * 0.9;
 
     vec3 r = reflect(-v, n);
@@ -179,9 +179,13 @@ void main() {
 #endif
     // Sun glitter: a lobe that widens with distance, where one pixel covers many wave facets, and
     // keeps its energy as it widens, so it stays sparkle near by and a soft path far off.
-    float lobe = mix(1400.0, 90.0, smoothstep(4.0, 260.0, dist));
-    float spec = pow(max(dot(r, l), 0.0), lobe) * lobe * 0.0028;
-    vec3 highlight = sun * min(spec, 2.2) * shadow;
+    // Near by the lobe is nearly as small as the sun's disc, so a facet lights only where it
+    // truly mirrors the sun; it widens as the normal varies across the pixel (sized to the pixel).
+    float lobe = mix(5000.0, 120.0, smoothstep(4.0, 300.0, dist));
+    vec3 nw = fwidth(n);
+    lobe /= 1.0 + lobe * dot(nw, nw) * 2.0;
+    float spec = pow(max(dot(r, l), 0.0), lobe) * min(lobe * 0.0025, 3.0);
+    vec3 highlight = sun * min(spec, 2.5) * shadow;
 
     // Foam: at the shore, on the crests and wherever the effects map asks for it.
     float shore = 1.0 - smoothstep(0.0, 1.6, bedDepth);

@@ -87,6 +87,7 @@ const std::vector<Opt>& Table() {
                  !ParseInt(v.substr(x + 1), o.height) || o.width < 16 || o.height < 16 || o.width > 8192 ||
                  o.height > 8192)
                  return std::string("--size needs WxH, each 16 to 8192");
+             o.sizeSet = true;
              return std::string();
          }},
         {"--camera", "race|drone|static|spectator|intro", "camera of the screenshot",
@@ -95,6 +96,11 @@ const std::vector<Opt>& Table() {
              return v == "race" || v == "drone" || v == "static" || v == "spectator" || v == "intro"
                         ? std::string()
                         : "--camera needs race, drone, static, spectator or intro";
+         }},
+        {"--scene", "race|menu", "scene of the screenshot",
+         [](Options& o, const std::string& v) {
+             o.scene = v;
+             return v == "race" || v == "menu" ? std::string() : "--scene needs race or menu";
          }},
         {"--time-of-day", "T", "time of day of the screenshot, 0 to 1 (0 midnight, 0.5 noon)",
          [](Options& o, const std::string& v) {
@@ -170,9 +176,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string Usage() {
-    std::string s =
-        "usage: skerrow [options]\n\nWith no options, opens a window and races on the Island (Esc quits, F11 "
-        "switches fullscreen).\n\n";
+    std::string s = "usage: skerrow [options]\n\nWith no options, opens a window with the main menu (Esc "
+                    "pauses a race or quits "
+                    "the menu, F11 switches fullscreen).\n\n";
     for (const auto& o : Table()) {
         std::string left = std::string("  ") + o.name + (o.arg ? std::string(" ") + o.arg : "");
         if (left.size() < 38)

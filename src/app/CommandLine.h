@@ -21,7 +21,9 @@ struct Options {
     std::string screenshot;
     int width = 1280, height = 720;
     std::string camera = "race";
-    float timeOfDay = 0.45f; // screenshot: 0..1, 0 midnight, 0.5 noon
+    std::string scene = "race"; // screenshot: race or menu
+    bool sizeSet = false;       // --size was given
+    float timeOfDay = 0.45f;    // screenshot: 0..1, 0 midnight, 0.5 noon
     bool timeOfDaySet = false;
     std::string courseLength; // print the computed length of this course file
     bool fullscreen = false;

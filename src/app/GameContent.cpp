@@ -1,6 +1,7 @@
 #include "app/GameContent.h"
 
 #include "app/AppSettings.h"
+#include "app/MenuScene.h"
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
 #include "boats/HumanController.h"
@@ -60,12 +61,6 @@ void AddRaceManager(Runtime& rt) {
     rm.raceUiPrefab = UI::kRaceUiTemplate;
     rm.raceUiTouchPrefab = UI::kRaceUiTouchTemplate;
     go.SetActive(true);
-}
-
-void BuildMenu(Runtime& rt) {
-    // Placeholder until the menu is built: the race session (for its hull list) and a camera.
-    AddRaceManager(rt);
-    AddMainCamera(rt, nullptr, {0, 2, -8});
 }
 
 void BuildIsland(Runtime& rt) {
@@ -136,7 +131,7 @@ void BuildAppSettings(GameObject& root) {
 void RegisterGameContent(Runtime& rt) {
     SceneManager& sm = rt.System<SceneManager>();
     sm.SetBuildList({
-        {kMenuScene, [&rt](Scene&) { BuildMenu(rt); }},
+        {kMenuScene, [&rt](Scene&) { BuildMenuScene(rt); }},
         {ConstantData::GetLevelName(0), [&rt](Scene&) { BuildIsland(rt); }},
     });
     Assets& assets = rt.System<Assets>();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/HeadlessRace.h"
+#include "app/MenuScreenshot.h"
 #include "boats/HullShape.h"
 #include "cameras/CameraManager.h"
 #include "platform/core/Layers.h"
@@ -162,6 +163,7 @@ void IslandView::BeforeFrame(Runtime& rt, const std::string& camera) {
 }
 
 int RunScreenshot(const Options& o) {
+    if (o.scene == "menu") return RunMenuScreenshot(o);
     std::unique_ptr<GraphicsDevice> device;
     try {
         DeviceConfig c;

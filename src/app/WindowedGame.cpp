@@ -8,6 +8,8 @@
 
 #include "app/AppSettings.h"
 #include "app/GameContent.h"
+#include "app/GameFlow.h"
+#include "app/GameSettings.h"
 #include "app/ResultsReport.h"
 #include "app/Screenshot.h"
 #include "boats/InputControls.h"
@@ -32,11 +34,8 @@
 namespace Skerrow::App {
 namespace {
 
-constexpr float kMaxFrameTime = 0.1f;   // a longer frame (a stall, a dragged window) counts as this
-constexpr float kResultsLinger = 4.0f;  // real seconds a finished race without a display stays up
-constexpr size_t kMaxNameLength = 16;   // characters; the results table's name column
-constexpr int kDefaultPrimaryColor = 7; // palette red, when the palette has it
-constexpr int kDefaultTrimColor = 0;    // palette white
+constexpr float kMaxFrameTime = 0.1f;  // a longer frame (a stall, a dragged window) counts as this
+constexpr float kResultsLinger = 4.0f; // seconds a finished race without a display stays up
 
 // The race state outlives scenes and runtimes; the game starts and leaves it clean.
 void ClearRaceState() {
@@ -46,35 +45,9 @@ void ClearRaceState() {
     RaceManager::raceStarted.RemoveAll();
 }
 
-// Control characters out, blanks trimmed, at most kMaxNameLength UTF-8 characters.
-std::string CleanName(const std::string& raw) {
-    std::string s;
-    for (unsigned char ch : raw)
-        if (ch >= 0x20 && ch != 0x7f) s += static_cast<char>(ch);
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue; // inside a character
-        if (chars++ == kMaxNameLength) return s.substr(0, i);
-    }
-    return s;
-}
-
-// A stored index in 0..count-1, else the fallback, with a log line naming the key.
-int StoredIndex(const Prefs& prefs, const char* key, int count, int fallback, const char* what) {
-    if (!prefs.HasKey(key)) return fallback;
-    const int v = prefs.GetInt(key, fallback);
-    if (v >= 0 && v < count) return v;
-    Log::Warning(std::string("preferences: ") + key + " = " + std::to_string(v) + " is not a " + what +
-                 " (0 to " + std::to_string(count - 1) + "); using " + std::to_string(fallback));
-    return fallback;
-}
-
 /// Runs the races of the windowed game from the persistent scene: starts one whenever the menu is
-/// up, dresses the level for drawing, keeps the listener on the camera (the level's cameras move it), and
-/// prints the results once the race is over and the menu is back.
+/// up when told to skip the menu, dresses the level for drawing, keeps the listener on the camera (the
+/// level's cameras move it), and prints the results once the race is over and the menu is back.
 class WindowedSession : public Component {
 public:
     WindowedSession(const WindowedGameConfig& config, Prefs& prefs) : config_(config), prefs_(prefs) {}
@@ -86,7 +59,7 @@ public:
             results_ = r;
             results_->seed = seed_;
             over_ = true;
-            overAt_ = gameObject().runtime().unscaledTime();
+            overAt_ = gameObject().runtime().time();
         });
     }
     void OnDestroy() override { RaceManager::raceFinished.Remove(finishedToken_); }
@@ -98,15 +71,23 @@ public:
         if (!race) {
             if (rt.activeScene().buildIndex() == 0) {
                 PrintResults();
-                StartRace(rt);
+                if (config_.skipMenu) StartRace(rt);
             }
+            racing_ = nullptr;
             return;
+        }
+        if (race.get() != racing_) {
+            // A race started from the menu, or restarted.
+            racing_ = race.get();
+            over_ = false;
+            dressedScene_ = -1;
         }
         if (rt.activeScene().name() == race->level) Dress(rt);
         // The results stay on the display until the player continues; only a race shown without
-        // a display (its template failed to load) goes on by itself.
+        // a display (its template failed to load) goes on by itself, on game time, so a paused
+        // race waits.
         const Skerrow::Boat* player = race->boats.empty() ? nullptr : race->boats[0].Boat;
-        if (over_ && !(player && player->RaceUi) && rt.unscaledTime() - overAt_ >= kResultsLinger)
+        if (over_ && !(player && player->RaceUi) && rt.time() - overAt_ >= kResultsLinger)
             RaceManager::UnloadRace();
     }
 
@@ -120,12 +101,6 @@ public:
 private:
     void HandleKeys(Runtime& rt) {
         InputSystem& input = rt.System<InputSystem>();
-        if (input.GetKeyDown(Key::Escape)) {
-            if (AppSettings::Instance)
-                AppSettings::Instance->ExitGame();
-            else
-                rt.RequestQuit();
-        }
         if (input.GetKeyDown(Key::F11))
             if (GraphicsDevice* device = GraphicsDevice::Current()) device->ToggleFullscreen();
     }
@@ -176,42 +151,10 @@ private:
     float overAt_ = 0;
     std::optional<RaceResults> results_;
     int dressedScene_ = -1;
+    const RaceManager::Race* racing_ = nullptr;
 };
 
 } // namespace
-
-RaceChoice ReadRaceChoice(const Prefs& prefs, int hullCount, int paletteSize) {
-    RaceChoice c;
-    if (prefs.HasKey(kPlayerNamePref)) {
-        const std::string name = CleanName(prefs.GetString(kPlayerNamePref));
-        if (!name.empty())
-            c.name = name;
-        else
-            Log::Warning(std::string("preferences: ") + kPlayerNamePref + " is blank; using " + c.name);
-    }
-    c.hull = StoredIndex(prefs, kBoatTypePref, hullCount, 0, "hull");
-    const int primary = kDefaultPrimaryColor < paletteSize ? kDefaultPrimaryColor : 0;
-    c.primaryColor = StoredIndex(prefs, kBoatPrimaryColorPref, paletteSize, primary, "palette colour");
-    c.trimColor = StoredIndex(prefs, kBoatTrimColorPref, paletteSize, kDefaultTrimColor, "palette colour");
-    if (prefs.HasKey(kRaceLapsPref)) {
-        const int laps = prefs.GetInt(kRaceLapsPref, c.laps);
-        if (std::find(ConstantData::Laps.begin(), ConstantData::Laps.end(), laps) != ConstantData::Laps.end())
-            c.laps = laps;
-        else
-            Log::Warning(std::string("preferences: ") + kRaceLapsPref + " = " + std::to_string(laps) +
-                         " is not a lap count the race offers (1, 3, 6 or 9); using " +
-                         std::to_string(c.laps));
-    }
-    if (prefs.HasKey(kRaceReversedPref)) {
-        const int reversed = prefs.GetInt(kRaceReversedPref, 0);
-        if (reversed == 0 || reversed == 1)
-            c.reversed = reversed == 1;
-        else
-            Log::Warning(std::string("preferences: ") + kRaceReversedPref + " = " + std::to_string(reversed) +
-                         " is neither 0 (forward) nor 1 (reversed); racing forward");
-    }
-    return c;
-}
 
 bool StartSingleplayerRace(const RaceChoice& choice, int seed, std::string* error) {
     auto fail = [error](const std::string& why) {
@@ -276,17 +219,25 @@ int RunWindowedGame(const WindowedGameConfig& config) {
             std::fprintf(stderr, "skerrow: the game could not be set up (application settings or menu)\n");
             status = 1;
         } else {
-            WindowedSession& session = rt.CreateObject("[Windowed Game]", &rt.persistentScene())
-                                           .AddComponent<WindowedSession>(config, rt.System<Prefs>());
+            GameObject& game = rt.CreateObject("[Windowed Game]", &rt.persistentScene());
+            WindowedSession& session = game.AddComponent<WindowedSession>(config, rt.System<Prefs>());
+            GameFlow::Config flow;
+            flow.laps = config.laps;
+            flow.reverse = config.reverse;
+            flow.seed = config.seed;
+            flow.sizeFromCommandLine = config.sizeFromCommandLine;
+            flow.fullscreenFromCommandLine = config.fullscreen;
+            game.AddComponent<GameFlow>(rt.System<Prefs>(), flow);
             FrameLimiter limiter;
             limiter.Wait(0);
-            float dt = 1.0f / 60.0f;
+            float dt = config.frameTime > 0 ? config.frameTime : 1.0f / 60.0f;
             for (int frame = 0; !rt.quitRequested() && (config.maxFrames < 0 || frame < config.maxFrames);
                  ++frame) {
                 rt.Frame(dt);
                 if (config.onFrame) config.onFrame(rt);
                 device->Present();
-                dt = std::min(limiter.Wait(rt.targetFrameRate()), kMaxFrameTime);
+                const float waited = limiter.Wait(config.frameTime > 0 ? -1 : rt.targetFrameRate());
+                dt = config.frameTime > 0 ? config.frameTime : std::min(waited, kMaxFrameTime);
             }
             status = session.exitCode;
         }
@@ -309,7 +260,17 @@ int RunWindowedGame(const Options& o) {
     WindowedGameConfig c;
     c.width = o.width;
     c.height = o.height;
+    c.sizeFromCommandLine = o.sizeSet;
     c.fullscreen = o.fullscreen;
+    if (!o.sizeSet || !o.fullscreen) {
+        // The window opens as the player left it.
+        const GameSettings stored = ReadGameSettings(Prefs(Prefs::DefaultPath()), false);
+        if (!o.sizeSet) {
+            c.width = kWindowSizes.at(static_cast<size_t>(stored.windowSize)).width;
+            c.height = kWindowSizes.at(static_cast<size_t>(stored.windowSize)).height;
+        }
+        c.fullscreen = c.fullscreen || stored.fullscreen;
+    }
     if (o.lapsSet) c.laps = o.laps;
     c.reverse = o.reverse;
     if (o.seedSet) c.seed = o.seed;

@@ -1,13 +1,14 @@
 #pragma once
-// `skerrow` with no options: the game in a window. Single-player races on the Island against three
-// computer boats, one after another, set up from the player's stored choices the way the main menu
-// sets a race up. After each race the results table goes to stdout and the next race starts.
-// Esc or closing the window quits; F11 switches between the window and fullscreen.
+// `skerrow` with no options: the game in a window. The main menu, then single-player races on the
+// Island against three computer boats (or spectator races), back to the menu after each race; the
+// results table also goes to stdout. Esc pauses a race (or quits from the menu); F11 switches
+// between the window and fullscreen.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
+#include "ui/MenuChoices.h"
 
 namespace Skerrow {
 class Prefs;
@@ -16,29 +17,15 @@ class Runtime;
 
 namespace Skerrow::App {
 
-/// Preference keys. The first four are the main menu's boat choices; the last two hold the
-/// race choices the menu would otherwise offer (a lap count of 1, 3, 6 or 9, and 1 for reversed).
-inline constexpr const char* kPlayerNamePref = "PLAYER_NAME";
-inline constexpr const char* kBoatTypePref = "BOAT_TYPE";
-inline constexpr const char* kBoatPrimaryColorPref = "BOAT_PRIMARY_COLOR";
-inline constexpr const char* kBoatTrimColorPref = "BOAT_TRIM_COLOR";
-inline constexpr const char* kRaceLapsPref = "RACE_LAPS";
-inline constexpr const char* kRaceReversedPref = "RACE_REVERSED";
-
-/// What the player races with: a name, a hull index, two palette indexes, laps and direction.
-struct RaceChoice {
-    std::string name = "Player";
-    int hull = 0;
-    int primaryColor = 7; // red
-    int trimColor = 0;    // white
-    int laps = 3;
-    bool reversed = false;
-};
-
-/// The stored choices, each brought into range: a hull or palette index outside the list, a lap
-/// count the menu does not offer, a direction other than 0 or 1, or a blank name gives the default
-/// (and a log line saying so). Names lose control characters and are cut to 16 characters.
-RaceChoice ReadRaceChoice(const Prefs& prefs, int hullCount, int paletteSize);
+// The stored choices and their keys are the menu's (ui/MenuChoices.h).
+using UI::kBoatPrimaryColorPref;
+using UI::kBoatTrimColorPref;
+using UI::kBoatTypePref;
+using UI::kPlayerNamePref;
+using UI::kRaceLapsPref;
+using UI::kRaceReversedPref;
+using UI::RaceChoice;
+using UI::ReadRaceChoice;
 
 /// What the main menu does to start a single-player race, in a runtime whose menu scene is loaded:
 /// game type, level, laps and direction, the player's name, hull and livery, then LoadGame.
@@ -48,10 +35,16 @@ bool StartSingleplayerRace(const RaceChoice& choice, int seed, std::string* erro
 struct WindowedGameConfig {
     int width = 1280, height = 720; // window size, pixels
     bool fullscreen = false;
-    std::optional<int> laps; // overrides the stored lap count
-    bool reverse = false;    // races reversed whatever is stored
-    std::optional<int> seed; // the race's random draws (default: from the clock)
-    int maxFrames = -1;      // stop after this many frames (-1: until the player quits)
+    std::optional<int> laps;          // overrides the stored lap count
+    bool reverse = false;             // races reversed whatever is stored
+    std::optional<int> seed;          // the race's random draws (default: from the clock)
+    int maxFrames = -1;               // stop after this many frames (-1: until the player quits)
+    bool sizeFromCommandLine = false; // the size wins over the stored window size
+    /// Straight into a single-player race from the stored choices, without the menu (and into the
+    /// next one after each race).
+    bool skipMenu = false;
+    /// > 0: every frame advances the game by this many seconds, as fast as it can (tests).
+    float frameTime = 0;
     /// Called with the fresh runtime before the game is set up in it (tests add components here).
     std::function<void(Runtime&)> onStart;
     /// Called after every frame, before it is presented.

@@ -82,7 +82,10 @@ Station StationAt(const HullShape& h, float u) { // u: 0 at the transom, 1 at th
     // A fine entry: the sides close to a point, not to a round nose.
     hw *= std::pow(std::max(0.0f, std::cos(t * Math::PI * 0.5f)), 0.8f);
     s.halfWidth = std::max(hw, 0.005f);
-    s.sheer = h.bowRise * t * t;
+    // The sheer rises to the bow and a little to the stern: the stern squats when the boat runs
+    // bow-up at speed, and keeps its topsides out of the water that way.
+    const float aft = std::max(0.0f, 1.0f - u / 0.4f);
+    s.sheer = h.bowRise * t * t + h.sternRise * aft * aft;
     s.keel = -h.depth * (1.0f - 0.8f * std::pow(t, 1.5f));
     s.chine = std::min(s.keel + h.deadrise * (1.0f - 0.6f * t), s.sheer - 0.08f);
     s.chineHalfWidth = s.halfWidth * 0.9f;
@@ -211,9 +214,10 @@ void Ring(Builder& b, const Vec3& centre, const Vec3& axis, float radius, float 
 
 } // namespace
 
-std::shared_ptr<Mesh> HullShape::BuildMesh() const {
+std::shared_ptr<Mesh> HullShape::BuildMesh(int detail) const {
     Builder b;
-    constexpr int kStations = 24;
+    const bool fine = detail <= 0; // the far version keeps the shapes, not the small parts
+    const int kStations = fine ? 24 : 10;
     std::vector<Station> st;
     for (int i = 0; i <= kStations; ++i)
         st.push_back(StationAt(*this, static_cast<float>(i) / kStations));
@@ -331,9 +335,11 @@ std::shared_ptr<Mesh> HullShape::BuildMesh() const {
         b.Box({cx, floorY + 0.86f, cz - 0.05f}, {0.45f * w1, 0.06f, 0.3f}, kRubber); // dash
         const Vec3 wheel{cx, floorY + 0.95f, cz - 0.28f};
         const Vec3 wheelAxis = Vec3(0, 0.55f, -1).Normalized();
-        Ring(b, wheel, wheelAxis, 0.17f, 0.018f, kRubber);
-        Bar(b, wheel, wheel + wheelAxis * 0.14f, 0.02f, kMetal, 4);
-        Bar(b, wheel + Vec3(-0.16f, 0, 0), wheel + Vec3(0.16f, 0, 0), 0.012f, kMetal, 4);
+        if (fine) {
+            Ring(b, wheel, wheelAxis, 0.17f, 0.018f, kRubber);
+            Bar(b, wheel, wheel + wheelAxis * 0.14f, 0.02f, kMetal, 4);
+            Bar(b, wheel + Vec3(-0.16f, 0, 0), wheel + Vec3(0.16f, 0, 0), 0.012f, kMetal, 4);
+        }
 
         // The driver at the helm: seated, hands on the wheel, a helmet in the trim colour.
         const Vec3 hip{cx, floorY + 0.32f, seatZ - 0.05f};
@@ -345,6 +351,7 @@ std::shared_ptr<Mesh> HullShape::BuildMesh() const {
               {{0.0f, 0.0f}, {0.1f, 0.03f}, {0.13f, 0.13f}, {0.12f, 0.22f}, {0.06f, 0.28f}, {0.0f, 0.29f}},
               10, kTrim);
         for (float sx : {-1.0f, 1.0f}) {
+            if (!fine) break;
             const Vec3 shoulder = hip + Vec3(sx * 0.2f, 0.52f, 0.02f);
             const Vec3 hand = wheel + Vec3(sx * 0.15f, 0.02f, 0);
             const Vec3 elbow = (shoulder + hand) * 0.5f + Vec3(sx * 0.06f, -0.12f, 0);
@@ -371,12 +378,13 @@ std::shared_ptr<Mesh> HullShape::BuildMesh() const {
             glass.push_back({foot, top});
         }
         Surface(b, glass, {kGlass, kGlass}, Vec3(0, 0.4f, 1));
-        for (int k = 0; k < kPanels; ++k)
+        for (int k = 0; k < kPanels && fine; ++k)
             Bar(b, glass[static_cast<size_t>(k)][1], glass[static_cast<size_t>(k) + 1][1], 0.015f, kMetal, 4);
     }
 
     // Rubbing strake along the sheer.
     for (float side : {-1.0f, 1.0f}) {
+        if (!fine) break;
         std::vector<std::vector<Vec3>> strake;
         for (const Station& s : st)
             strake.push_back({{side * (s.halfWidth + 0.025f), s.sheer + 0.03f, s.z},

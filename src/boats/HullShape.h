@@ -21,13 +21,14 @@ namespace Skerrow {
 
 struct HullShape {
     std::string name = "Hull";
-    float length = 4.6f;    // overall, metres
-    float beam = 1.9f;      // widest, metres
-    float depth = 0.75f;    // deck edge to keel amidships, metres
-    float deadrise = 0.28f; // how far the keel sits below the chines, metres
-    float bowRise = 0.25f;  // sheer rise at the bow, metres
-    float stemRake = 0.35f; // share of the length over which the bow narrows to its point
-    float screen = 0.45f;   // windscreen height, metres (0: none)
+    float length = 4.6f;     // overall, metres
+    float beam = 1.9f;       // widest, metres
+    float depth = 0.75f;     // deck edge to keel amidships, metres
+    float deadrise = 0.28f;  // how far the keel sits below the chines, metres
+    float bowRise = 0.25f;   // sheer rise at the bow, metres
+    float stemRake = 0.35f;  // share of the length over which the bow narrows to its point
+    float sternRise = 0.12f; // sheer rise at the transom, metres (drawn only: the colliders stop at 0)
+    float screen = 0.45f;    // windscreen height, metres (0: none)
 
     /// A box collider (centre and full size in the boat's axes).
     struct Box {
@@ -36,8 +37,9 @@ struct HullShape {
     };
     /// Boxes that fill the hull below the deck: full-beam aft, narrowing toward the bow.
     std::vector<Box> ColliderBoxes() const;
-    /// The hull's render mesh (one sub-mesh, livery masks in the vertex colours).
-    std::shared_ptr<Mesh> BuildMesh() const;
+    /// The hull's render mesh (one sub-mesh, livery masks in the vertex colours). Detail 0 is the
+    /// full mesh; 1 the version for a distance, with fewer sections and without the small parts.
+    std::shared_ptr<Mesh> BuildMesh(int detail = 0) const;
     /// The outboard motor's mesh, origin at its clamp on the transom; the leg hangs down to the
     /// propeller `legLength` below.
     static std::shared_ptr<Mesh> BuildOutboardMesh(float legLength);

@@ -6,9 +6,11 @@
 
 #include "boats/BoatSounds.h"
 #include "boats/Engine.h"
+#include "boats/HullContact.h"
 #include "platform/audio/Audio.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LODGroup.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Shader.h"
@@ -29,6 +31,8 @@ HullSpec Racer() {
     s.shape.beam = 1.9f;
     s.shape.depth = 0.75f;
     s.shape.screen = 0.4f;
+    // Amidships, not aft: with the weight aft the bow-up trim at speed put the transom awash.
+    s.centerOfMassShift = {0, -0.25f, 0};
     return s;
 }
 
@@ -61,8 +65,9 @@ HullSpec Skiff() {
     s.freeboard = 0.35f;
     s.horsePower = 17;
     s.steeringTorque = 6;
-    // The short skiff stood on its transom over every crest with the others' aft weight.
-    s.centerOfMassShift = {0, -0.25f, 0};
+    // The short skiff stood on its transom over every crest with the others' aft weight, and
+    // even amidships ran with its transom awash: a little forward of amidships.
+    s.centerOfMassShift = {0, -0.25f, 0.15f};
     return s;
 }
 
@@ -166,6 +171,15 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
     auto& hullRenderer = hull.AddComponent<MeshRenderer>();
     hullRenderer.mesh = hullSpec.shape.BuildMesh();
     hullRenderer.SetSharedMaterial(BoatMaterial("Hull"));
+    // Far off a lighter version of the hull shows instead. It shares the hull's own material, so
+    // the livery painted on the hull later paints both.
+    GameObject& farHull = Child(root, "Hull Far", up);
+    auto& farRenderer = farHull.AddComponent<MeshRenderer>();
+    farRenderer.mesh = hullSpec.shape.BuildMesh(1);
+    farRenderer.SetSharedMaterial(hullRenderer.material());
+    auto& lod = hull.AddComponent<LODGroup>();
+    lod.size = hullSpec.shape.length;
+    lod.SetLODs({{0.08f, {&hullRenderer}}, {0.0f, {&farRenderer}}});
 
     // The motor hangs on the transom; its leg reaches a propeller well below the waterline.
     Assets& assets = rt.System<Assets>();
@@ -195,6 +209,10 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
     auto& cam = camObject.AddComponent<Camera>();
     cam.fieldOfView = 80;
     cam.SetEnabled(false);
+
+    auto& contact = root.AddComponent<HullContact>();
+    contact.halfLength = 0.5f * hullSpec.shape.length;
+    contact.halfBeam = 0.5f * hullSpec.shape.beam;
 
     auto& boat = root.AddComponent<Boat>();
     boat.engine = &engine;

@@ -55,6 +55,10 @@ void HumanController::ResetBoat() {
 }
 
 void HumanController::FreezeBoat() {
+    if (!pauseRequested.Empty()) {
+        pauseRequested.Raise();
+        return;
+    }
     _paused = !_paused;
     gameObject().runtime().SetTimeScale(_paused ? 0.0f : 1.0f);
 }

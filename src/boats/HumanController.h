@@ -23,8 +23,10 @@ public:
 
     /// Puts the boat back on the course (Reset).
     void ResetBoat();
-    /// Pauses the whole game, or resumes it when this controller paused it (Freeze).
+    /// The pause command (Freeze): raises pauseRequested when the game listens (its pause menu),
+    /// else pauses the whole game, or resumes it when this controller paused it.
     void FreezeBoat();
+    static inline Event<> pauseRequested;
     /// Steps the time of day by the rounded value (Time): raises timeSelected.
     void SelectTime(float value);
     /// The Time action's value, for the level's time of day (the game connects it).

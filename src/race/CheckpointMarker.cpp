@@ -9,6 +9,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitives.h"
 #include "platform/render/Shader.h"
 #include "platform/scene/Assets.h"
 
@@ -39,30 +40,20 @@ struct MarkerBuilder {
     // Clockwise seen from outside.
     void Quad(uint32_t a, uint32_t b, uint32_t d, uint32_t e) { tri.insert(tri.end(), {a, b, d, a, d, e}); }
 
-    // A smooth surface of revolution about the vertical through (x, z): radius r(h) at height y(h)
-    // for the profile points, banded white where `white(i)` says so.
     void Lathe(float x, float z, const std::vector<Vec2>& profile, int segments,
-               const std::vector<bool>& white) {
-        for (size_t i = 0; i + 1 < profile.size(); ++i) {
-            const Vec2 p0 = profile[i], p1 = profile[i + 1];
-            const ColorRGBA col = white[i] ? kWhite : kAccent;
-            // The profile's outward normal in the (r, y) plane.
-            const Vec2 d{p1.x - p0.x, p1.y - p0.y};
-            const float len = std::max(std::sqrt(d.x * d.x + d.y * d.y), 1e-6f);
-            const float nr = d.y / len, ny = -d.x / len;
-            const auto base = static_cast<uint32_t>(v.size());
-            for (int s = 0; s <= segments; ++s) {
-                const float a = Math::PI * 2 * static_cast<float>(s) / static_cast<float>(segments);
-                const float ca = std::cos(a), sa = std::sin(a);
-                const Vec3 nrm = Vec3(ca * nr, ny, sa * nr).Normalized();
-                Vertex({x + ca * p0.x, p0.y, z + sa * p0.x}, nrm, col);
-                Vertex({x + ca * p1.x, p1.y, z + sa * p1.x}, nrm, col);
-            }
-            for (int s = 0; s < segments; ++s) {
-                const uint32_t a0 = base + 2 * s, a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;
-                Quad(a0, a1, b1, b0);
-            }
-        }
+               const std::vector<bool>& white, const ColorRGBA& colour = kAccent) {
+        std::vector<ColorRGBA> colours;
+        for (bool w : white)
+            colours.push_back(w ? kWhite : colour);
+        Primitives::MeshParts parts;
+        Primitives::AppendLathe(parts, {x, 0, z}, profile, colours, segments);
+        const auto base = static_cast<uint32_t>(v.size());
+        v.insert(v.end(), parts.positions.begin(), parts.positions.end());
+        n.insert(n.end(), parts.normals.begin(), parts.normals.end());
+        c.insert(c.end(), parts.colors.begin(), parts.colors.end());
+        uv.insert(uv.end(), parts.uvs.begin(), parts.uvs.end());
+        for (uint32_t i : parts.indices)
+            tri.push_back(base + i);
     }
     // A flat two-sided panel from corner `o` along `du` and `dv`.
     void Panel(const Vec3& o, const Vec3& du, const Vec3& dv, const ColorRGBA& col, bool banner) {
@@ -96,10 +87,7 @@ std::shared_ptr<Mesh> BuildCheckpointMarkerMesh() {
     const std::vector<Vec2> float_{{0.0f, -0.35f}, {1.4f, -0.3f}, {1.55f, 0.0f}, {1.4f, 0.3f}, {0.9f, 0.38f}};
     for (float x : {-6.0f, 6.0f}) {
         b.Lathe(x, 0, pylon, kSegments, bands);
-        const size_t first = b.c.size();
-        b.Lathe(x, 0, float_, kSegments, {false, false, false, false});
-        for (size_t i = first; i < b.c.size(); ++i)
-            b.c[i] = kDark;
+        b.Lathe(x, 0, float_, kSegments, {false, false, false, false}, kDark);
         // The mast and its pennant, which points outward.
         b.Lathe(x, 0, {{0.06f, 7.2f}, {0.05f, 9.2f}, {0.0f, 9.25f}}, 6, {true, true});
         const float out = x < 0 ? -1.0f : 1.0f;

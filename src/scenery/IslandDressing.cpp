@@ -18,6 +18,7 @@
 #include "race/Boat.h"
 #include "scenery/DayNight.h"
 #include "scenery/Decoration.h"
+#include "scenery/IslandRocks.h"
 #include "scenery/IslandTerrain.h"
 #include "scenery/SceneryMeshes.h"
 #include "scenery/WaveFollowers.h"
@@ -206,18 +207,21 @@ void Shore(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
     moorings.AddComponent<GridSpawner>().spawnedObject = kMooring; // the default 3 x 3
     moorings.SetActive(true);
 
-    // The lighthouse on the east point, its lantern turning.
+    // The lighthouse high on the east headland, its lantern turning: the course's landmark, tall
+    // enough that its lantern clears the island's peak from every gate.
     const float east = 0.15f;
-    const float lr = terrain.ShoreRadius(east) - 14.0f;
+    const float lr = terrain.ShoreRadius(east) * 0.45f;
     const Vec3 lp(std::cos(east) * lr, terrain.HeightAt(std::cos(east) * lr, std::sin(east) * lr) - 0.5f,
                   std::sin(east) * lr);
     GameObject& tower = Child(rt, root, "Lighthouse", lp);
+    tower.transform().SetLocalScale({1.6f, 1.6f, 1.6f});
     Draw(tower, SceneryMeshes::LighthouseTower(), PropMaterial());
     GameObject& lamp = Child(rt, tower.transform(), "Lantern", lp);
     lamp.SetActive(false);
     Draw(lamp, SceneryMeshes::LighthouseLamp(), PropMaterial(), false);
     lamp.AddComponent<GenericRotation>().rotationVector = {0, 90, 0};
     lamp.SetActive(true);
+    IslandRocks::Build(rt, root, terrain);
 }
 
 // ---- the island's plants --------------------------------------------------------------------------

@@ -92,6 +92,11 @@ void RaceStatsPlayer::Setup(Skerrow::Boat* boat) {
     if (!boat) return;
     if (playerName) playerName->SetText(boat->gameObject().name());
     if (boatType) boatType->SetText(boat->type);
+    // The player's own row stands out.
+    if (RaceManager::RaceData)
+        for (const BoatData& d : RaceManager::RaceData->boats)
+            if (d.Boat == boat && d.human)
+                if (auto* bg = gameObject().GetComponent<UiImage>()) bg->color = {0.25f, 0.55f, 0.95f, 0.35f};
 }
 
 void RaceStatsPlayer::UpdateStats() {

@@ -132,8 +132,14 @@ void Water::SetupWaves(bool custom) {
         const Data::BasicWaves& basic = surfaceData->_basicWaveSettings;
         const int n = basic.numWaves > 0 ? basic.numWaves : 0;
         const float A = basic.amplitude, D = basic.direction, L = basic.wavelength;
-        _waves.assign(static_cast<size_t>(n), Wave{});
-        for (int i = 0; i < n; ++i) {
+        // Only the waves the sea uses are made (a data file may ask for two billion); each is the
+        // same as it would be in the full set.
+        const int made = std::min(n, kMaxWaves);
+        if (n > kMaxWaves)
+            Skerrow::Log::Warning("Water: " + std::to_string(n) +
+                                  " waves asked for, the sea uses the first " + std::to_string(kMaxWaves));
+        _waves.assign(static_cast<size_t>(made), Wave{});
+        for (int i = 0; i < made; ++i) {
             const float f = Skerrow::Math::LerpUnclamped(0.5f, 1.5f, static_cast<float>(i) * (1.0f / n));
             const float a = Skerrow::Random::Range(0.8f, 1.2f);
             const float d = Skerrow::Random::Range(-90.0f, 90.0f);

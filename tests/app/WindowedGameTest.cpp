@@ -96,9 +96,10 @@ TEST(WindowedGame, StoredChoicesAreBroughtIntoRange) {
     EXPECT_EQ(ReadRaceChoice(empty, 1, 1).primaryColor, 0);
 }
 
-// The game on SDL's offscreen driver, tiny: a single-player race is set up from the stored choices
-// with the player's boat under the keyboard, it opens with the fly-through, C switches to the race
-// camera, which keeps that boat in view, and Esc quits through the application's quit.
+// The game on SDL's offscreen driver, tiny, straight into a race (no menu): a single-player race is
+// set up from the stored choices with the player's boat under the keyboard, it opens with the
+// fly-through, C switches to the race camera, which keeps that boat in view, and the application's
+// quit ends the game after that frame.
 TEST(WindowedGame, SetsUpTheRaceFollowsThePlayerAndQuitsOnEscape) {
     const fs::path config = TempDir("windowed-config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -124,6 +125,7 @@ TEST(WindowedGame, SetsUpTheRaceFollowsThePlayerAndQuitsOnEscape) {
     c.laps = 1;
     c.seed = 3;
     c.maxFrames = 400; // a safety net: the test quits long before
+    c.skipMenu = true;
     c.onStart = [](Runtime& rt) {
         rt.CreateObject("quit watcher", &rt.persistentScene()).AddComponent<QuitWatcher>();
     };
@@ -154,7 +156,7 @@ TEST(WindowedGame, SetsUpTheRaceFollowsThePlayerAndQuitsOnEscape) {
             seen.raceShot = live();
             const Vec3 v = Camera::main()->WorldToViewportPoint(player.BoatObject->transform().position());
             seen.inView = v.z > 0 && v.x > 0.2f && v.x < 0.8f && v.y > 0 && v.y < 1;
-            InputSystem::PushKey(Key::Escape, true);
+            AppSettings::Instance->ExitGame();
             seen.escapeFrame = seen.frames;
         }
     };
@@ -173,7 +175,7 @@ TEST(WindowedGame, SetsUpTheRaceFollowsThePlayerAndQuitsOnEscape) {
     EXPECT_EQ(seen.raceShot, "RaceCamera");
     EXPECT_TRUE(seen.inView) << "the camera does not show the player's boat";
     EXPECT_TRUE(Log::Contains("Quitting"));
-    EXPECT_EQ(seen.frames, seen.escapeFrame + 1) << "Esc did not quit at the next frame";
+    EXPECT_EQ(seen.frames, seen.escapeFrame) << "the game did not stop after the frame that quit";
     EXPECT_TRUE(QuitWatcher::quit);
     EXPECT_FALSE(RaceManager::RaceData) << "the race state outlived the game";
 }

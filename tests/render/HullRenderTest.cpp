@@ -8,6 +8,8 @@
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/LODGroup.h"
+#include "race/Boat.h"
 #include "water/GerstnerWavesJobs.h"
 
 using namespace Skerrow;
@@ -21,11 +23,8 @@ TEST_F(GLScene, HullsShowTheirLiveryAndTheirPropellersTurnWithTheThrottle) {
         GameObject& root = runtime->CreateObject(spec.type);
         Hulls::Build(root, spec);
         root.GetComponent<Rigidbody>()->SetIsKinematic(true);
-        for (auto* r : root.GetComponentsInChildren<MeshRenderer>()) {
-            if (!r->sharedMaterial()) continue;
-            r->sharedMaterial()->SetColor("_Color1", {0.1f, 0.2f, 0.9f, 1});
-            r->sharedMaterial()->SetColor("_Color2", {0.95f, 0.8f, 0.05f, 1});
-        }
+        root.GetComponent<Boat>()->Colorize(ColorRGBA{0.1f, 0.2f, 0.9f, 1}, ColorRGBA{0.95f, 0.8f, 0.05f, 1},
+                                            false);
         camera->transform().SetPosition({-3.8f, 1.6f, 3.4f});
         camera->transform().LookAt({0, 0.1f, -0.3f});
         Frame();
@@ -43,6 +42,22 @@ TEST_F(GLScene, HullsShowTheirLiveryAndTheirPropellersTurnWithTheThrottle) {
         EXPECT_GT(blue, 60) << "primary colour on the topsides";
         EXPECT_GT(yellow, 15) << "trim";
         EXPECT_GT(white, 30) << "deck";
+        const LODGroup* lod = root.GetComponentInChildren<LODGroup>();
+        ASSERT_NE(lod, nullptr);
+        EXPECT_EQ(lod->currentLevel(), 0) << "the full hull close by";
+        // Far off the lighter hull stands in, in the same livery.
+        camera->transform().SetPosition({-55, 8, 55});
+        camera->transform().LookAt({0, 0.1f, 0});
+        Frame();
+        EXPECT_EQ(lod->currentLevel(), 1);
+        const auto far = Pixels();
+        int farBlue = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const auto p = At(far, x, y);
+                farBlue += p.b > p.r + 60 && p.b > p.g + 30;
+            }
+        EXPECT_GT(farBlue, 0) << "the far hull in the primary colour";
 
         GameObject* prop = nullptr;
         std::function<void(Transform&)> find = [&](Transform& t) {

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -80,6 +81,21 @@ TEST_F(WaterFixture, GenerationRepeatsAndLeavesTheGamesRandomSequenceAlone) {
     EXPECT_EQ(std::vector<Wave>(water.Waves().begin(), water.Waves().end()), once);
     EXPECT_EQ(Random::Value(), second);
     EXPECT_EQ(Random::Value(), third);
+}
+
+TEST_F(WaterFixture, AHugeGeneratedWaveCountMakesOnlyTheWavesTheSeaUses) {
+    // Two billion asked for would have been 48 GB of waves before the cut to ten.
+    auto huge = std::make_shared<WaterSurfaceData>();
+    huge->_basicWaveSettings.numWaves = 2000000000;
+    Log::Clear();
+    Water& water = MakeWater(huge);
+    ASSERT_EQ(water.Waves().size(), 10u);
+    for (const Wave& w : water.Waves())
+        EXPECT_TRUE(std::isfinite(w.amplitude) && w.amplitude > 0);
+    bool warned = false;
+    for (const auto& e : Log::Entries())
+        warned |= e.text.find("2000000000 waves asked for") != std::string::npos;
+    EXPECT_TRUE(warned);
 }
 
 TEST_F(WaterFixture, CustomWavesAreCopiedAndCutToTen) {

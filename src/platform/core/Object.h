@@ -226,6 +226,12 @@ public:
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
         return nullptr;
     }
+    /// Calls f(T&) for each live component of type T, in order, without building a list.
+    template <class T, class F>
+    void ForEachComponent(F&& f) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) f(*t);
+    }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;

@@ -194,7 +194,25 @@ void Prefs::DeleteAll() {
     Save();
 }
 
+bool Prefs::SetValues(const std::map<std::string, std::string>& strings,
+                      const std::map<std::string, int>& ints) {
+    bool changed = dirty_;
+    for (const auto& [k, v] : strings) {
+        auto it = strings_.find(k);
+        if (it == strings_.end() || it->second != v) changed = true;
+        strings_[k] = v;
+    }
+    for (const auto& [k, v] : ints) {
+        auto it = ints_.find(k);
+        if (it == ints_.end() || it->second != v) changed = true;
+        ints_[k] = v;
+    }
+    return changed ? Save() : true;
+}
+
 bool Prefs::Save() {
+    saveFailed_ = true;
+    dirty_ = true;
     if (!writable_) return false;
     nlohmann::json j;
     j["version"] = kFormatVersion;
@@ -217,6 +235,7 @@ bool Prefs::Save() {
         Log::Error("could not save preferences: " + error);
         return false;
     }
+    saveFailed_ = dirty_ = false;
     return true;
 }
 

@@ -39,6 +39,12 @@ public:
     void SetInt(std::string_view key, int value);
     void DeleteKey(std::string_view key);
     void DeleteAll();
+    /// Sets several values with one write, and only when one of them differs from what is held
+    /// (so reading and storing the same choices leaves the file alone). False when the write
+    /// failed; the values are then kept in memory, and the next Save or Set tries again.
+    bool SetValues(const std::map<std::string, std::string>& strings, const std::map<std::string, int>& ints);
+    /// The last write failed (or the store keeps values in memory only).
+    bool saveFailed() const { return saveFailed_; }
     /// Writes the file now; false (and a log line) when that failed. Sets already save.
     bool Save();
 
@@ -55,6 +61,8 @@ private:
     std::map<std::string, std::string, std::less<>> strings_;
     std::map<std::string, int, std::less<>> ints_;
     bool writable_ = true;
+    bool saveFailed_ = false;
+    bool dirty_ = false; // held values that a failed write did not store
 };
 
 } // namespace Skerrow

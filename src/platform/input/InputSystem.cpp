@@ -401,6 +401,33 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
         runtime_.RequestQuit();
         break;
     case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+            windowMinimized_ = true;
+            windowChange.Raise(WindowChange::Minimized);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            windowMinimized_ = false;
+            windowChange.Raise(WindowChange::Restored);
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            windowShown_ = false;
+            windowChange.Raise(WindowChange::Hidden);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+            windowShown_ = true;
+            windowChange.Raise(WindowChange::Shown);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            windowChange.Raise(WindowChange::FocusLost);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            windowChange.Raise(WindowChange::FocusGained);
+            break;
+        default:
+            break;
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
             SetScreenSize(Vec2(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2)));
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && keyboard_) {
@@ -762,6 +789,51 @@ bool InputSystem::PushKey(Key key, bool down) {
     e.key.keysym.scancode = ScancodeFromKey(key);
     e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
     return e.key.keysym.scancode != SDL_SCANCODE_UNKNOWN && Push(e);
+}
+
+bool InputSystem::PushText(std::string_view utf8) {
+    bool ok = true;
+    while (!utf8.empty()) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        // Cut between characters, never inside one.
+        size_t n = std::min(utf8.size(), sizeof(e.text.text) - 1);
+        while (n < utf8.size() && n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+            --n;
+        utf8.copy(e.text.text, n);
+        utf8.remove_prefix(n);
+        ok = Push(e) && ok;
+    }
+    return ok;
+}
+
+bool InputSystem::PushWindowChange(WindowChange change) {
+    SDL_Window* w = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GL_GetCurrentWindow() : nullptr; // the game draws in it
+    if (!w) return false;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(w);
+    switch (change) {
+    case WindowChange::Minimized:
+        e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+        break;
+    case WindowChange::Restored:
+        e.window.event = SDL_WINDOWEVENT_RESTORED;
+        break;
+    case WindowChange::Hidden:
+        e.window.event = SDL_WINDOWEVENT_HIDDEN;
+        break;
+    case WindowChange::Shown:
+        e.window.event = SDL_WINDOWEVENT_SHOWN;
+        break;
+    case WindowChange::FocusLost:
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        break;
+    case WindowChange::FocusGained:
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        break;
+    }
+    return Push(e);
 }
 
 bool InputSystem::PushFinger(FingerAction action, long long fingerId, Vec2 normalized, float pressure) {

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct Touch {
 };
 
 enum class FingerAction { Down, Move, Up };
+
+/// What happened to the window, as its events tell it.
+enum class WindowChange { Minimized, Restored, Hidden, Shown, FocusLost, FocusGained };
 
 class InputSystem : public RuntimeSystem {
 public:
@@ -105,6 +109,16 @@ public:
     /// `pixels`: window pixels, y down as SDL has it. button 1 is the left button.
     static bool PushMouseButton(int button, bool down, Vec2 pixels);
     static bool PushMouseMotion(Vec2 pixels);
+    /// Typed text (UTF-8, what a text-input event carries; longer texts go as several events).
+    static bool PushText(std::string_view utf8);
+    /// A window event for the window whose GL context is current (the game's); false without one.
+    static bool PushWindowChange(WindowChange change);
+
+    // ---- the window ----
+    /// Shown and not minimised, as far as the window's events told (true until one says not).
+    bool windowVisible() const { return windowShown_ && !windowMinimized_; }
+    /// Raised for every minimise, restore, hide, show, focus loss and focus gain of the window.
+    Event<WindowChange> windowChange;
 
     // ---- legacy queries ----
     bool GetKey(Key key) const;
@@ -188,6 +202,7 @@ private:
     Vec2 mousePosition_;
     bool mouseButtons_[5] = {};
     Vec2 screenSize_{1280, 720};
+    bool windowShown_ = true, windowMinimized_ = false;
 
     // Touch slots and tap runs.
     struct FingerState {

@@ -31,8 +31,9 @@ void Remove(const OverlayPainter* painter) {
 }
 
 void PaintAll(OverlayFrame& frame) {
-    // A painter may remove itself while painting.
-    const std::vector<Entry> now = Painters();
+    // A painter may remove itself (or others) while painting; the copy keeps its storage.
+    static std::vector<Entry> now;
+    now = Painters();
     for (const Entry& e : now) {
         const auto& p = Painters();
         if (std::any_of(p.begin(), p.end(), [&](const Entry& x) { return x.painter == e.painter; }))

@@ -143,4 +143,45 @@ std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments) {
     return Finish(std::move(m), std::move(v), std::move(n), std::move(uv), std::move(idx));
 }
 
+std::shared_ptr<Mesh> MeshParts::Build(const std::string& name) const {
+    auto m = std::make_shared<Mesh>(name);
+    m->SetVertices(positions);
+    m->SetNormals(normals);
+    m->SetUVs(uvs);
+    m->SetColors(colors);
+    m->SetTriangles(indices);
+    m->RecalculateBounds();
+    return m;
+}
+
+void AppendLathe(MeshParts& parts, const Vec3& base, std::span<const Vec2> profile,
+                 std::span<const ColorRGBA> colours, int segments) {
+    segments = std::max(3, segments);
+    for (size_t i = 0; i + 1 < profile.size(); ++i) {
+        const Vec2 p0 = profile[i], p1 = profile[i + 1];
+        const ColorRGBA col = colours.empty() ? ColorRGBA::White() : colours[std::min(i, colours.size() - 1)];
+        // The segment's outward normal in the (radius, height) plane: its own ring of vertices
+        // gives each band a crisp edge.
+        const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+        const float len = std::max(std::sqrt(dx * dx + dy * dy), 1e-6f);
+        const float nr = dy / len, ny = -dx / len;
+        const auto first = static_cast<uint32_t>(parts.positions.size());
+        for (int s = 0; s <= segments; ++s) {
+            const float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+            const float ca = std::cos(a), sa = std::sin(a);
+            const Vec3 n = Vec3(ca * nr, ny, sa * nr).Normalized();
+            for (const Vec2& p : {p0, p1}) {
+                parts.positions.push_back(base + Vec3(ca * p.x, p.y, sa * p.x));
+                parts.normals.push_back(n);
+                parts.colors.push_back(col);
+                parts.uvs.push_back({-1, -1});
+            }
+        }
+        for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
+            const uint32_t a0 = first + 2 * s, a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;
+            parts.indices.insert(parts.indices.end(), {a0, a1, b1, a0, b1, b0});
+        }
+    }
+}
+
 } // namespace Skerrow::Primitives

@@ -1011,7 +1011,7 @@ RenderSystem::RenderSystem(Runtime& runtime) {
 RenderSystem::~RenderSystem() = default;
 
 void RenderSystem::Render() {
-    if (impl_ && GraphicsDevice::Current()) impl_->RenderFrame();
+    if (impl_ && !paused_ && GraphicsDevice::Current()) impl_->RenderFrame();
 }
 
 void RenderSystem::Shutdown() {

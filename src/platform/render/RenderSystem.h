@@ -55,8 +55,13 @@ public:
     /// Counts of the last rendered frame.
     const RenderStats& lastFrame() const;
 
+    /// While paused nothing is drawn (a minimised or hidden window): the frame loop goes on.
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
+
 private:
     std::unique_ptr<detail::ForwardRenderer> impl_;
+    bool paused_ = false;
 };
 
 } // namespace Skerrow

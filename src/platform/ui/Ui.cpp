@@ -416,8 +416,10 @@ void UiSystem::Layout() {
     const Vec2 screen = screenSize();
     const float scale = CanvasScaleFor(screen.x, screen.y);
     drawOrder_.clear();
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // Sorting orders change rarely; the check keeps a steady frame free of the sort's buffer.
+    const auto bySort = [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; };
+    if (!std::is_sorted(canvases_.begin(), canvases_.end(), bySort))
+        std::stable_sort(canvases_.begin(), canvases_.end(), bySort);
     for (Canvas* c : canvases_) {
         GameObject& go = c->gameObject();
         if (!go.activeInHierarchy() || !c->enabled()) continue;
@@ -463,9 +465,13 @@ namespace {
 
 // The control that owns a hit: the graphic's own object or the nearest ancestor with one.
 Selectable* OwnerOf(Graphic* g) {
-    for (Transform* t = g ? &g->transform() : nullptr; t; t = t->parent())
-        for (Selectable* s : t->gameObject().GetComponents<Selectable>())
-            if (s->enabled()) return s;
+    for (Transform* t = g ? &g->transform() : nullptr; t; t = t->parent()) {
+        Selectable* found = nullptr;
+        t->gameObject().ForEachComponent<Selectable>([&](Selectable& s) {
+            if (!found && s.enabled()) found = &s;
+        });
+        if (found) return found;
+    }
     return nullptr;
 }
 
@@ -480,8 +486,11 @@ Graphic* UiSystem::HitTest(Vec2 px) const {
         GameObject* go = *it;
         RectTransform* r = go->GetComponent<RectTransform>();
         if (!r || !r->screen_.Contains(px)) continue;
-        for (Graphic* g : go->GetComponents<Graphic>())
-            if (g->enabled() && g->raycastTarget) return g;
+        Graphic* hit = nullptr;
+        go->ForEachComponent<Graphic>([&](Graphic& g) {
+            if (!hit && g.enabled() && g.raycastTarget) hit = &g;
+        });
+        if (hit) return hit;
     }
     return nullptr;
 }
@@ -489,8 +498,9 @@ Graphic* UiSystem::HitTest(Vec2 px) const {
 std::vector<Selectable*> UiSystem::NavigableControls() const {
     std::vector<Selectable*> out;
     for (GameObject* go : drawOrder_)
-        for (Selectable* s : go->GetComponents<Selectable>())
-            if (Usable(s) && s->navigable) out.push_back(s);
+        go->ForEachComponent<Selectable>([&](Selectable& s) {
+            if (Usable(&s) && s.navigable) out.push_back(&s);
+        });
     return out;
 }
 
@@ -587,17 +597,17 @@ void UiSystem::Process(const UiInput& in) {
     // Hover follows the mouse only; fingers have no hover.
     Selectable* hover = mouse_ ? OwnerOf(HitTest(*mouse_)) : nullptr;
     for (GameObject* go : drawOrder_)
-        for (Selectable* s : go->GetComponents<Selectable>())
-            s->hovered_ = s == hover && Usable(s);
+        go->ForEachComponent<Selectable>([&](Selectable& s) { s.hovered_ = &s == hover && Usable(&s); });
 
     if (in.fromNavigation) focusVisible_ = true;
     if (!Usable(focused_)) {
         focused_ = nullptr;
-        for (Selectable* s : NavigableControls())
-            if (s->autoFocus) {
-                SetFocus(s);
-                break;
-            }
+        Selectable* first = nullptr;
+        for (GameObject* go : drawOrder_)
+            go->ForEachComponent<Selectable>([&](Selectable& s) {
+                if (!first && s.autoFocus && s.navigable && Usable(&s)) first = &s;
+            });
+        if (first) SetFocus(first);
     }
     if (in.navX != 0 || in.navY != 0) Navigate(in.navX, in.navY);
     if (auto* field = dynamic_cast<InputField*>(focused_)) {

@@ -165,8 +165,10 @@ public:
     bool interactable = true;
     Graphic* targetGraphic = nullptr; // found on the object at Awake when null
     ColorRGBA normalColor{1, 1, 1, 1}, highlightedColor{0.85f, 0.92f, 1, 1},
-        pressedColor{0.7f, 0.78f, 0.9f, 1}, focusedColor{1, 0.86f, 0.4f, 1},
+        pressedColor{0.7f, 0.78f, 0.9f, 1}, focusedColor{0.92f, 0.96f, 1, 1},
         disabledColor{0.6f, 0.6f, 0.6f, 0.5f};
+    /// The ring drawn round the control while it has a visible focus.
+    ColorRGBA focusRingColor{1, 0.84f, 0.3f, 1};
     /// Takes part in arrow / d-pad navigation.
     bool navigable = true;
     /// Gets the focus when nothing has it and this control is on screen (a dialog's default).

@@ -118,12 +118,6 @@ private:
                     in_.fromNavigation = true;
                 }
                 break;
-            case SDL_SCANCODE_SPACE:
-                if (!e.key.repeat && !Editing()) {
-                    in_.submit = true;
-                    in_.fromNavigation = true;
-                }
-                break;
             case SDL_SCANCODE_ESCAPE:
                 if (!e.key.repeat) in_.cancel = true;
                 break;

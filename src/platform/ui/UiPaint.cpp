@@ -210,16 +210,16 @@ public:
         UiSystem::Stats st;
         for (GameObject* go : system_.drawOrder_) {
             ++st.widgets;
-            for (Graphic* g : go->GetComponents<Graphic>()) {
-                if (!g->enabled()) continue;
-                const ColorRGBA tint = TintFor(*go, *g);
-                if (auto* img = dynamic_cast<UiImage*>(g))
+            go->ForEachComponent<Graphic>([&](Graphic& g) {
+                if (!g.enabled()) return;
+                const ColorRGBA tint = TintFor(*go, g);
+                if (auto* img = dynamic_cast<UiImage*>(&g)) {
                     DrawImage(dl, *img, tint, scale);
-                else if (auto* lab = dynamic_cast<Label*>(g)) {
+                } else if (auto* lab = dynamic_cast<Label*>(&g)) {
                     DrawLabel(dl, *lab, tint, scale);
                     ++st.labels;
                 }
-            }
+            });
         }
         DrawFocus(dl, scale);
         ImGui::Render();
@@ -259,16 +259,18 @@ private:
     };
 
     ColorRGBA TintFor(const GameObject& go, const Graphic& g) const {
-        for (Selectable* s : go.GetComponents<Selectable>()) {
-            if (s->targetGraphic != &g) continue;
-            const ColorRGBA& t = !s->interactable                                   ? s->disabledColor
-                                 : s->pressed()                                     ? s->pressedColor
-                                 : system_.focusVisible() && system_.focused() == s ? s->focusedColor
-                                 : s->hovered()                                     ? s->highlightedColor
-                                                                                    : s->normalColor;
-            return t;
-        }
-        return {1, 1, 1, 1};
+        ColorRGBA t{1, 1, 1, 1};
+        bool found = false;
+        go.ForEachComponent<Selectable>([&](const Selectable& s) {
+            if (found || s.targetGraphic != &g) return;
+            found = true;
+            t = !s.interactable                                     ? s.disabledColor
+                : s.pressed()                                       ? s.pressedColor
+                : system_.focusVisible() && system_.focused() == &s ? s.focusedColor
+                : s.hovered()                                       ? s.highlightedColor
+                                                                    : s.normalColor;
+        });
+        return t;
     }
 
     static ColorRGBA Mul(const ColorRGBA& a, const ColorRGBA& b) {
@@ -356,8 +358,8 @@ private:
         float rounding = 0;
         if (auto* img = dynamic_cast<UiImage*>(s->targetGraphic); img && img->shape == ImageShape::Rounded)
             rounding = img->cornerRadius * scale + t;
-        dl->AddRect(ImVec2(r.x - t, r.y - t), ImVec2(r.xMax() + t, r.yMax() + t), PackColor(s->focusedColor),
-                    rounding, 0, t);
+        dl->AddRect(ImVec2(r.x - t, r.y - t), ImVec2(r.xMax() + t, r.yMax() + t),
+                    PackColor(s->focusRingColor), rounding, 0, t);
     }
 
     void DrawCaret(ImDrawList* dl, const InputField& field, float scale) {

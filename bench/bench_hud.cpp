@@ -1,0 +1,220 @@
+// The race HUD's cost at 1280 x 720 on this machine's GL (llvmpipe without a GPU): the whole race
+// frame with the HUD on and off in one run, the UI's own CPU time per frame (layout and draw-list
+// building), the draw calls it adds, and the heap allocations of one steady HUD frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "app/Screenshot.h"
+#include "platform/core/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/Overlay.h"
+#include "platform/render/Render.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/Assets.h"
+#include "platform/ui/Ui.h"
+#include "race/Boat.h"
+#include "race/RaceManager.h"
+#include "ui/RaceUI.h"
+#include "ui/RaceUiContent.h"
+#include "water/WaterSystemFeature.h"
+
+// Counts heap allocations, to show that a steady HUD frame makes none.
+static std::atomic<long> g_allocations{0};
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+using namespace Skerrow;
+
+namespace {
+
+struct World {
+    std::unique_ptr<GraphicsDevice> device;
+    std::unique_ptr<Runtime> rt;
+    std::shared_ptr<WaterSystem::WaterSystemFeature> feature;
+    App::IslandView view;
+    GameObject* hud = nullptr;
+    bool ok = false;
+};
+
+World& TheWorld() {
+    static World w = [] {
+        World w;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        DeviceConfig c;
+        c.offscreen = true;
+        c.width = 1280;
+        c.height = 720;
+        try {
+            w.device = GraphicsDevice::Create(c);
+        } catch (const DeviceError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return w;
+        }
+        w.feature = App::InstallWaterFeature();
+        w.rt = std::make_unique<Runtime>();
+        w.rt->System<RenderSystem>();
+        std::string error;
+        if (!w.view.Start(*w.rt, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return w;
+        }
+        for (int i = 0; i < 180; ++i) {
+            w.view.BeforeFrame(*w.rt, "race");
+            w.rt->Frame(1.0f / 60.0f);
+        }
+        // The HUD of the first boat, as a player of it would see it.
+        Boat* first = RaceManager::RaceData && !RaceManager::RaceData->boats.empty()
+                          ? RaceManager::RaceData->boats[0].Boat
+                          : nullptr;
+        w.hud = w.rt->System<Assets>().Instantiate(UI::kRaceUiTemplate);
+        auto* ui = w.hud ? w.hud->GetComponent<UI::RaceUI>() : nullptr;
+        if (!ui || !first) return w;
+        first->RaceUi = ui;
+        ui->Setup(0);
+        ui->SetGameplayUi(true);
+        for (int i = 0; i < 10; ++i) {
+            w.view.BeforeFrame(*w.rt, "race");
+            w.rt->Frame(1.0f / 60.0f);
+        }
+        w.ok = w.view.ready();
+        return w;
+    }();
+    return w;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Frames alternate between HUD on and HUD off, so both see the same scene and the same load on a
+// shared machine; the figures are the medians of each half.
+void BM_RaceHudOnAgainstOff(benchmark::State& state) {
+    World& w = TheWorld();
+    if (!w.ok) {
+        state.SkipWithError("no GL device, scene or HUD");
+        return;
+    }
+    std::vector<double> on, off, uiMs;
+    int hudDraws = 0, sceneDraws = 0, widgets = 0;
+    for (auto _ : state) {
+        for (const bool hud : {true, false}) {
+            w.hud->SetActive(hud);
+            const auto t0 = std::chrono::steady_clock::now();
+            w.view.BeforeFrame(*w.rt, "race");
+            w.rt->Frame(1.0f / 60.0f);
+            w.device->Finish();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const RenderStats& s = w.rt->System<RenderSystem>().lastFrame();
+            if (hud) {
+                on.push_back(ms);
+                uiMs.push_back(w.rt->System<UiSystem>().lastFrame().cpuMilliseconds);
+                hudDraws = s.overlayDrawCalls;
+                sceneDraws = s.drawCalls - s.overlayDrawCalls;
+                widgets = w.rt->System<UiSystem>().lastFrame().widgets;
+            } else {
+                off.push_back(ms);
+            }
+        }
+    }
+    w.hud->SetActive(true);
+    const double mOn = Median(on), mOff = Median(off);
+    state.counters["fps hud on"] = mOn > 0 ? 1000.0 / mOn : 0;
+    state.counters["fps hud off"] = mOff > 0 ? 1000.0 / mOff : 0;
+    state.counters["ms added"] = mOn - mOff;
+    state.counters["hud cpu ms"] = Median(uiMs);
+    state.counters["hud draws"] = hudDraws;
+    state.counters["scene draws"] = sceneDraws;
+    state.counters["hud widgets"] = widgets;
+}
+
+// The same alternation with every camera off: what drawing the HUD itself costs the rasteriser.
+void BM_HudOverEmptyFrame(benchmark::State& state) {
+    World& w = TheWorld();
+    if (!w.ok) {
+        state.SkipWithError("no GL device, scene or HUD");
+        return;
+    }
+    std::vector<Camera*> cams;
+    for (Camera* c : w.rt->FindObjectsOfType<Camera>()) {
+        c->SetEnabled(false);
+        cams.push_back(c);
+    }
+    std::vector<double> on, off;
+    for (auto _ : state) {
+        for (const bool hud : {true, false}) {
+            w.hud->SetActive(hud);
+            const auto t0 = std::chrono::steady_clock::now();
+            w.rt->Frame(1.0f / 60.0f);
+            w.device->Finish();
+            (hud ? on : off)
+                .push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    for (Camera* c : cams)
+        c->SetEnabled(true);
+    w.hud->SetActive(true);
+    state.counters["ms hud on"] = Median(on);
+    state.counters["ms hud off"] = Median(off);
+}
+
+// The HUD painted into a frame that draws nothing: layout, texts and draw lists alone.
+struct NullFrame final : OverlayFrame {
+    int width() const override { return 1280; }
+    int height() const override { return 720; }
+    void Draw(std::span<const OverlayVertex>, std::span<const uint16_t>,
+              std::span<const OverlayCommand>) override {}
+};
+
+void BM_HudLayoutAndText(benchmark::State& state) {
+    World& w = TheWorld();
+    if (!w.ok) {
+        state.SkipWithError("no GL device, scene or HUD");
+        return;
+    }
+    NullFrame frame;
+    Overlay::PaintAll(frame); // warm: buffers at their size
+    Overlay::PaintAll(frame);
+    long allocations = 0;
+    float t = 30.0f;
+    auto* ui = w.hud->GetComponent<UI::RaceUI>();
+    for (auto _ : state) {
+        // A frame's worth of changing texts, as the race writes them.
+        t += 1.0f / 60.0f;
+        RaceManager::RaceTime = t;
+        ui->LateUpdate();
+        const long before = g_allocations.load();
+        Overlay::PaintAll(frame);
+        allocations += g_allocations.load() - before;
+    }
+    state.counters["allocations per paint"] =
+        state.iterations() ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["labels"] = w.rt->System<UiSystem>().lastFrame().labels;
+}
+
+} // namespace
+
+BENCHMARK(BM_RaceHudOnAgainstOff)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
+BENCHMARK(BM_HudOverEmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_HudLayoutAndText)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

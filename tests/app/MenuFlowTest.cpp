@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+#include "app/GameFlow.h"
+#include "app/MenuScreen.h"
+#include "app/PauseMenu.h"
+#include "app/WindowedGame.h"
+#include "boats/HullTemplates.h"
+#include "platform/core/Prefs.h"
+#include "platform/input/InputSystem.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/ui/Ui.h"
+#include "race/Boat.h"
+#include "race/ConstantData.h"
+#include "race/RaceManager.h"
+#include "ui/RaceUI.h"
+
+using namespace Skerrow;
+using namespace Skerrow::App;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A player's session as a list of steps, one or more frames each: a step returns true when it is
+/// done. Input goes through SDL's queue as a player's would.
+class Player {
+public:
+    using Step = std::function<bool(Runtime&)>;
+    std::deque<Step> steps;
+    int frame = 0, stepFrames = 0;
+    std::string failure;
+
+    void Then(Step s) { steps.push_back(std::move(s)); }
+    /// A press on the widget's middle (or at `along` of its width), released the next frame.
+    void Click(std::function<Selectable*()> find, float along = 0.5f) {
+        auto at = std::make_shared<Vec2>();
+        Then([find, along, at](Runtime&) {
+            Selectable* s = find();
+            if (!s || s->rect().screenRect().width <= 0) return false;
+            const Rect& r = s->rect().screenRect();
+            *at = {r.x + r.width * along, r.y + r.height * 0.5f};
+            InputSystem::PushMouseMotion(*at);
+            InputSystem::PushMouseButton(1, true, *at);
+            return true;
+        });
+        Then([at](Runtime&) { return InputSystem::PushMouseButton(1, false, *at); });
+    }
+    void Key(Skerrow::Key k) {
+        Then([k](Runtime&) { return InputSystem::PushKey(k, true); });
+        Then([k](Runtime&) { return InputSystem::PushKey(k, false); });
+    }
+    void Wait(int frames) {
+        auto left = std::make_shared<int>(frames);
+        Then([left](Runtime&) { return --*left <= 0; });
+    }
+    void Frame(Runtime& rt) {
+        ++frame;
+        if (steps.empty()) return;
+        if (steps.front()(rt)) {
+            steps.pop_front();
+            stepFrames = 0;
+        } else if (++stepFrames > 3000 && failure.empty()) {
+            failure = "a step waited 3000 frames; " + std::to_string(steps.size()) + " steps were left";
+            rt.RequestQuit();
+        }
+    }
+};
+
+GameFlow* Flow(Runtime& rt) {
+    return rt.FindObjectOfType<GameFlow>();
+}
+
+template <class T>
+T* MenuWidget(Runtime& rt, const std::string& path) {
+    GameFlow* f = Flow(rt);
+    GameObject* at = f && f->menuScreen() ? f->menuScreen()->root() : nullptr;
+    // Each name is looked for anywhere below the one before ("hull/next": the hull row's button).
+    std::string rest = path;
+    while (at && !rest.empty()) {
+        const auto slash = rest.find('/');
+        at = FindUi(*at, rest.substr(0, slash));
+        rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    }
+    return at ? at->GetComponent<T>() : nullptr;
+}
+
+} // namespace
+
+// The loop a player goes through, on the offscreen window and through SDL's event queue: choose a
+// hull with the mouse, a colour on its slider, the trim with the keyboard, one lap, type a name;
+// start; pause the race (Esc, then the window losing focus, then minimised) and resume it from
+// the pause menu; let the race finish, continue from the results; find the menu again with the
+// same choices; quit with Esc.
+// The player's boat is steered by the computer controller here (the roster entry is marked
+// computer-steered before the boats spawn): a test cannot drive the course by keys in reasonable
+// time, and the computer boat goes through the same engine, gates and finish as the player's.
+TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
+    const fs::path config = Testing::TempDir("menu-flow");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Player p;
+    struct Seen {
+        std::string name;
+        std::string prefab;
+        BoatLivery livery;
+        int laps = 0;
+        bool finished = false, pauseMenuShown = false, clockStopped = false, boatStopped = false;
+        bool focusPaused = false, minimisedPaused = false, renderPaused = false, renderBack = false;
+        int primary = -1;
+    } seen;
+    float clockAt = 0;
+    Vec3 boatAt;
+    auto menu = [](Runtime& rt) { return Flow(rt) ? Flow(rt)->menuScreen() : nullptr; };
+    auto pauseMenu = [](Runtime& rt) { return Flow(rt) ? Flow(rt)->pauseMenu() : nullptr; };
+
+    Runtime* runtime = nullptr;
+    auto W = [&runtime](const char* path) {
+        return [&runtime, path]() -> Selectable* { return MenuWidget<Selectable>(*runtime, path); };
+    };
+    p.Then([&](Runtime& rt) {
+        runtime = &rt;
+        return menu(rt) && menu(rt)->shown() && menu(rt)->startButton->rect().screenRect().width > 0;
+    });
+    p.Click(W("hull/next"));     // hull 1
+    p.Click(W("laps/previous")); // 3 laps -> 1 lap
+    p.Click(W("primary"), 0.8f); // a colour far along the palette
+    p.Click(W("trim"), 0.0f);    // trim 0, and the slider has the focus
+    p.Key(Key::RightArrow);      // trim 1
+    p.Key(Key::RightArrow);      // trim 2
+    p.Click(W("name"), 0.95f);   // caret at the end of "Player"
+    for (int i = 0; i < 6; ++i)
+        p.Key(Key::Backspace);
+    p.Then([](Runtime&) { return InputSystem::PushText("\xc3\x98rjan"); });
+    p.Key(Key::Enter);
+    p.Then([&](Runtime& rt) {
+        seen.primary = menu(rt)->primary_.CurrentOption();
+        return true;
+    });
+    p.Click([&]() -> Selectable* { return menu(*runtime)->startButton; });
+    p.Then([&](Runtime&) {
+        auto& race = RaceManager::RaceData;
+        if (!race || race->boats.empty()) return false;
+        race->boats[0].human = false; // the test hook (see above)
+        seen.name = race->boats[0].boatName;
+        seen.prefab = race->boats[0].boatPrefab;
+        seen.livery = race->boats[0].livery;
+        seen.laps = race->laps;
+        return true;
+    });
+    p.Then([](Runtime&) { return RaceManager::RaceStarted && RaceManager::RaceTime > 2; });
+    // Esc pauses: the clock and the boats stand still, the pause menu is up.
+    p.Key(Key::Escape);
+    p.Then([&](Runtime& rt) {
+        clockAt = RaceManager::RaceTime;
+        boatAt = RaceManager::RaceData->boats[0].BoatObject->transform().position();
+        seen.pauseMenuShown = pauseMenu(rt)->shown();
+        return true;
+    });
+    p.Wait(10);
+    p.Then([&](Runtime&) {
+        seen.clockStopped = RaceManager::RaceTime == clockAt;
+        seen.boatStopped = RaceManager::RaceData->boats[0].BoatObject->transform().position() == boatAt;
+        return true;
+    });
+    auto resume = [&] {
+        p.Click([&]() -> Selectable* { return pauseMenu(*runtime)->resumeButton; });
+        p.Then([&](Runtime& rt) { return !Flow(rt)->paused(); });
+    };
+    resume();
+    p.Then([](Runtime&) { return InputSystem::PushWindowChange(WindowChange::FocusLost); });
+    p.Then([&](Runtime& rt) {
+        seen.focusPaused = Flow(rt)->paused() && pauseMenu(rt)->shown();
+        return true;
+    });
+    resume();
+    p.Then([](Runtime&) { return InputSystem::PushWindowChange(WindowChange::Minimized); });
+    p.Then([&](Runtime& rt) {
+        seen.minimisedPaused = Flow(rt)->paused();
+        seen.renderPaused = rt.System<RenderSystem>().paused();
+        return true;
+    });
+    p.Then([](Runtime&) { return InputSystem::PushWindowChange(WindowChange::Restored); });
+    p.Then([&](Runtime& rt) {
+        seen.renderBack = !rt.System<RenderSystem>().paused();
+        return true;
+    });
+    resume();
+    // The race runs until the player's boat finishes; the results, their continue, then the
+    // menu. Nothing needs drawing meanwhile: the test keeps quick on a small machine.
+    p.Then([](Runtime& rt) {
+        rt.System<RenderSystem>().SetPaused(true);
+        return true;
+    });
+    auto playerBoat = [] {
+        auto& race = RaceManager::RaceData;
+        return race && !race->boats.empty() ? race->boats[0].Boat : nullptr;
+    };
+    p.Then([&](Runtime& rt) {
+        seen.finished = playerBoat() && playerBoat()->MatchComplete;
+        if (seen.finished) rt.System<RenderSystem>().SetPaused(false);
+        return seen.finished;
+    });
+    p.Wait(3);
+    p.Click([&]() -> Selectable* {
+        auto* display = playerBoat() ? dynamic_cast<UI::RaceUI*>(playerBoat()->RaceUi) : nullptr;
+        Button* b = display ? display->continueButton : nullptr;
+        return b && b->interactable && b->gameObject().activeInHierarchy() ? b : nullptr;
+    });
+    p.Then([&](Runtime& rt) { return !RaceManager::RaceData && menu(rt)->shown(); });
+    p.Wait(2);
+    struct Back {
+        int hull = -1, laps = -1, primary = -1, trim = -1;
+        std::string name;
+    } back;
+    p.Then([&](Runtime& rt) {
+        MenuScreen& m = *menu(rt);
+        back = {m.hull_.CurrentOption(), m.laps_.CurrentOption(), m.primary_.CurrentOption(),
+                m.trim_.CurrentOption(), m.nameField->text()};
+        return true;
+    });
+    p.Key(Key::Escape);
+
+    WindowedGameConfig c;
+    c.width = 320;
+    c.height = 180;
+    c.seed = 5;
+    c.frameTime = 0.05f;
+    c.maxFrames = 20000; // a safety net
+    c.onFrame = [&p](Runtime& rt) { p.Frame(rt); };
+    const int status = RunWindowedGame(c);
+    unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(status, 0);
+    std::printf("%d frames\n", p.frame);
+    ASSERT_EQ(p.failure, "");
+    EXPECT_TRUE(p.steps.empty()) << p.steps.size() << " steps never ran (the game quit early)";
+    ASSERT_GE(seen.primary, 16);
+    EXPECT_EQ(seen.name, "\xc3\x98rjan");
+    EXPECT_EQ(seen.prefab, Hulls::Addresses().at(1));
+    EXPECT_EQ(seen.livery.primaryColor, ConstantData::GetPaletteColor(seen.primary));
+    EXPECT_EQ(seen.livery.trimColor, ConstantData::GetPaletteColor(2));
+    EXPECT_EQ(seen.laps, 1);
+    EXPECT_TRUE(seen.pauseMenuShown);
+    EXPECT_TRUE(seen.clockStopped) << "the race clock ran on while paused";
+    EXPECT_TRUE(seen.boatStopped) << "the boats moved while paused";
+    EXPECT_TRUE(seen.focusPaused) << "losing focus did not pause with the pause menu";
+    EXPECT_TRUE(seen.minimisedPaused);
+    EXPECT_TRUE(seen.renderPaused) << "a minimised window was still drawn";
+    EXPECT_TRUE(seen.renderBack);
+    EXPECT_TRUE(seen.finished) << "the player's boat did not finish";
+    EXPECT_EQ(back.hull, 1);
+    EXPECT_EQ(back.laps, 0);
+    EXPECT_EQ(back.primary, seen.primary);
+    EXPECT_EQ(back.trim, 2);
+    EXPECT_EQ(back.name, "\xc3\x98rjan");
+    // And they are in the file for the next start.
+    Prefs stored(config / "skerrow" / "prefs.json");
+    EXPECT_EQ(stored.GetString(UI::kPlayerNamePref), "\xc3\x98rjan");
+    EXPECT_EQ(stored.GetInt(UI::kBoatTypePref, -1), 1);
+    EXPECT_EQ(stored.GetInt(UI::kRaceLapsPref, -1), 1);
+}
