@@ -17,7 +17,7 @@ else
 fi
 list | sort | xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet 2>&1 |
   grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Use -system-headers'
-status=${PIPESTATUS[1]}
+status=${PIPESTATUS[2]}
 set -e
 if [ "$status" -ne 0 ]; then
   echo "check_tidy: findings above (fix them, or say why in a NOLINT comment)"
