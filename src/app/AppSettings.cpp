@@ -146,6 +146,10 @@ Routine AppSettings::LoadSceneRoutine(int scene) {
         AsyncOp<GameObject*> op = rt.System<Assets>().InstantiateAsync(loadingScreen);
         GameObject* screen = co_await op;
         if (screen) {
+            // A load that follows another at once (the race after the menu) finds the first
+            // screen still up; only the newest is kept, or the first would be left for good.
+            if (loadingScreenAlive() && loadingScreenObject != screen)
+                rt.System<Assets>().ReleaseInstance(loadingScreenObject);
             loadingScreenObject = screen;
             rt.DontDestroyOnLoad(*screen);
             if (auto* shown = screen->GetComponent<UI::LoadingScreen>())

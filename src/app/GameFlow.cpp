@@ -134,6 +134,8 @@ void GameFlow::QuitToMenu() {
 
 void GameFlow::QuitGame() {
     Resume();
+    // Leaving from the menu keeps what was chosen there.
+    if (menu_ && menu_->shown()) ReportSave(menu_->helper().SaveBoatPrefs());
     if (AppSettings::Instance)
         AppSettings::Instance->ExitGame();
     else

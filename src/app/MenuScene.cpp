@@ -66,7 +66,8 @@ void MenuPreview::LateUpdate() {
     // From low over the water, the boat right of the middle, leaving the left side to the menu.
     cam.fieldOfView = 40;
     cam.nearClipPlane = 0.3f;
-    cam.farClipPlane = 2000;
+    // The fog has the sea by 600 m; nothing further needs drawing.
+    cam.farClipPlane = 600;
     cam.transform().SetPosition(kPreviewAt + Vec3(-2.0f, 1.8f, -9.0f));
     cam.transform().LookAt(kPreviewAt + Vec3(-2.6f, 0.4f, 0));
 }

@@ -12,9 +12,9 @@ constexpr float kReleaseDelay = 0.5f; // the settings object releases the screen
 }
 
 void LoadingScreen::Begin(const std::string& scene) {
-    std::string name = scene.rfind("level_", 0) == 0 ? scene.substr(6) : scene;
-    if (name.empty() || name == "menu" || name == "Menu") name = "Harbour";
-    if (levelName) levelName->SetText(name);
+    _level = scene.rfind("level_", 0) == 0;
+    // A level shows its own name; anything else is the way back to the menu.
+    if (levelName) levelName->SetText(_level ? scene.substr(6) : std::string("Back to the harbour"));
     SetProgress(0.08f);
 }
 
@@ -33,7 +33,7 @@ void LoadingScreen::OnEnable() {
         if (mode != LoadSceneMode::Single) return;
         _loadedAt = gameObject().runtime().unscaledTime();
         SetProgress(0.85f);
-        if (status) status->SetText("Setting up the race…");
+        if (status) status->SetText(_level ? "Setting up the race…" : "Ready");
     });
 }
 

@@ -33,6 +33,7 @@ public:
 private:
     float _progress = 0;
     float _loadedAt = -1; // unscaled time of the scene-loaded notification
+    bool _level = true;
     int _token = 0;
 };
 

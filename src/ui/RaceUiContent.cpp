@@ -12,6 +12,7 @@
 #include "ui/RaceHints.h"
 #include "ui/RaceStatsPlayer.h"
 #include "ui/RaceUI.h"
+#include "ui/TouchStick.h"
 
 namespace Skerrow::UI {
 namespace {
@@ -58,6 +59,11 @@ void BindRaceUi(GameObject& root) {
     hints.nextGateArrow = Find<Label>(root, "nextGateArrow");
     hints.nextGateDistance = Find<Label>(root, "nextGateDistance");
     ui.hints = &hints;
+    // The touch layout's steering stick.
+    if (GameObject* stick = FindUi(root, "stick")) {
+        TouchStick& t = stick->AddComponent<TouchStick>();
+        t.knob = FindUi<UiImage>(*stick, "knob");
+    }
 }
 
 void Register(Assets& assets, const std::string& address, const std::string& file,

@@ -1,6 +1,8 @@
 #include "water/Water.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -110,6 +112,7 @@ void Water::Init() {
         _cameraToken = Skerrow::RenderPipeline::beginCameraRendering.Add(
             [this](Skerrow::RenderContext& ctx, Skerrow::Camera& cam) { BeginCameraRendering(ctx, cam); });
     _firstFrameDrawn = false;
+    _initAt = std::chrono::steady_clock::now();
     if (!_endCameraToken)
         _endCameraToken = Skerrow::RenderPipeline::endCameraRendering.Add(
             [this](Skerrow::RenderContext&, Skerrow::Camera& cam) {
@@ -118,6 +121,12 @@ void Water::Init() {
                     cam.cameraType != Skerrow::CameraType::Game)
                     return;
                 _firstFrameDrawn = true;
+                const double waited =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - _initAt).count();
+                char line[96];
+                std::snprintf(line, sizeof line,
+                              "Water: first complete frame %.2f s after the sea was set up", waited);
+                Skerrow::Log::Info(line);
                 firstCompleteFrame.Raise(*this);
             });
 }

@@ -26,6 +26,7 @@
 // A wave with zero amplitude or a wavelength that is not positive adds nothing to the sea (the
 // wave sampler skips it; the formula has no value there).
 #include <array>
+#include <chrono>
 #include <memory>
 #include <span>
 #include <vector>
@@ -139,6 +140,7 @@ private:
     int _endCameraToken = 0;
     bool _depthCaptured = false;
     bool _firstFrameDrawn = false;
+    std::chrono::steady_clock::time_point _initAt{};
 };
 
 } // namespace WaterSystem

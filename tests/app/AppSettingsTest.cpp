@@ -175,6 +175,24 @@ TEST(AppSettings, LoadingScreenSurvivesTheLoadAndGoesHalfASecondAfter) {
     EXPECT_EQ(app.rt.activeScene().name(), "level_Test");
 }
 
+TEST(AppSettings, ALoadRightAfterAnotherLeavesNoLoadingScreenBehind) {
+    // The windowed game starts the next race as soon as the menu is back: the second load begins
+    // while the first screen waits for its release.
+    App app;
+    app.scenes.LoadSceneNow(0);
+    app.Frames(10);
+    EXPECT_TRUE(AppSettings::LoadScene("Menu", LoadSceneMode::Single));
+    app.Frames(2);
+    EXPECT_TRUE(AppSettings::LoadScene("level_Test", LoadSceneMode::Single));
+    app.Frames(2);
+    int screens = 0;
+    for (GameObject* root : app.rt.persistentScene().GetRootGameObjects())
+        screens += root->name() == "LoadingScreen" && !root->destroyed();
+    EXPECT_EQ(screens, 1);
+    app.Frames(10);
+    EXPECT_EQ(app.LoadingScreen(), nullptr);
+}
+
 TEST(AppSettings, OneMainCameraSurvivesSceneLoads) {
     App app;
     Camera* kept = AppSettings::MainCamera;

@@ -14,6 +14,7 @@
 #include "boats/HullTemplates.h"
 #include "platform/core/Prefs.h"
 #include "platform/input/InputSystem.h"
+#include "platform/input/SdlVirtualGamepad.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/Ui.h"
 #include "race/Boat.h"
@@ -263,4 +264,79 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
     EXPECT_EQ(stored.GetString(UI::kPlayerNamePref), "\xc3\x98rjan");
     EXPECT_EQ(stored.GetInt(UI::kBoatTypePref, -1), 1);
     EXPECT_EQ(stored.GetInt(UI::kRaceLapsPref, -1), 1);
+}
+
+// The same menu with a game controller only: the d-pad walks up from Start to the hull row and
+// changes it, back down to Start, the south button starts the race; in the race the start button
+// brings up the pause menu with Resume focused, and the south button resumes.
+TEST(MenuFlow, ControllerWalksTheMenuAndPausesTheRace) {
+    const fs::path config = Testing::TempDir("menu-pad");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::unique_ptr<SdlVirtualGamepad> pad;
+    Player p;
+    auto menu = [](Runtime& rt) { return Flow(rt) ? Flow(rt)->menuScreen() : nullptr; };
+    auto press = [&p, &pad](SdlVirtualGamepad::Button b) {
+        p.Then([&pad, b](Runtime&) {
+            pad->SetButton(b, true);
+            return true;
+        });
+        p.Wait(2);
+        p.Then([&pad, b](Runtime&) {
+            pad->SetButton(b, false);
+            return true;
+        });
+        p.Wait(2);
+    };
+    int hullBefore = -1, hullAfter = -1;
+    bool paused = false, resumed = false;
+    p.Then([&](Runtime& rt) {
+        if (!menu(rt) || !menu(rt)->shown()) return false;
+        pad = std::make_unique<SdlVirtualGamepad>();
+        hullBefore = menu(rt)->hull_.CurrentOption();
+        return true;
+    });
+    p.Wait(3);
+    for (int i = 0; i < 4; ++i) // Start -> name -> trim -> colour -> hull
+        press(SdlVirtualGamepad::Button::DpadUp);
+    press(SdlVirtualGamepad::Button::DpadRight);
+    p.Then([&](Runtime& rt) {
+        hullAfter = menu(rt)->hull_.CurrentOption();
+        return true;
+    });
+    for (int i = 0; i < 4; ++i)
+        press(SdlVirtualGamepad::Button::DpadDown);
+    press(SdlVirtualGamepad::Button::South);
+    // The intro and countdown need no drawing (quick on a small machine).
+    p.Then([](Runtime& rt) {
+        rt.System<RenderSystem>().SetPaused(!RaceManager::RaceStarted);
+        return RaceManager::RaceStarted;
+    });
+    press(SdlVirtualGamepad::Button::Start);
+    p.Then([&](Runtime& rt) {
+        paused = Flow(rt)->paused() && Flow(rt)->pauseMenu()->shown();
+        return true;
+    });
+    press(SdlVirtualGamepad::Button::South);
+    p.Then([&](Runtime& rt) {
+        resumed = !Flow(rt)->paused();
+        rt.RequestQuit();
+        return true;
+    });
+
+    WindowedGameConfig c;
+    c.width = 320;
+    c.height = 180;
+    c.seed = 5;
+    c.frameTime = 0.05f;
+    c.maxFrames = 5000;
+    c.onFrame = [&p](Runtime& rt) { p.Frame(rt); };
+    const int status = RunWindowedGame(c);
+    pad.reset();
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(p.failure, "");
+    EXPECT_TRUE(p.steps.empty());
+    EXPECT_EQ(hullAfter, (hullBefore + 1) % 3) << "the d-pad did not reach and change the hull row";
+    EXPECT_TRUE(paused) << "the controller's start button did not bring up the pause menu";
+    EXPECT_TRUE(resumed) << "the south button on Resume did not resume";
 }

@@ -260,3 +260,45 @@ TEST_F(RaceHud, MatchEndShowsTheTableAndContinueLeavesOnce) {
 
 } // namespace
 } // namespace Skerrow::UI
+
+#include "boats/Joystick.h"
+#include "platform/input/InputSystem.h"
+
+namespace Skerrow::UI {
+namespace {
+
+TEST(RaceHudTouch, TheStickSitsOnItsImageAndSteersTheVirtualGamepad) {
+    Runtime rt;
+    InputSystem& input = rt.System<InputSystem>();
+    input.SetScreenSize({1280, 720});
+    UiSystem& ui = rt.System<UiSystem>();
+    ui.SetScreenSize({1280, 720});
+    RegisterRaceUi(rt.System<Assets>());
+    GameObject* hud = rt.System<Assets>().Instantiate(kRaceUiTouchTemplate);
+    ASSERT_NE(hud, nullptr);
+    hud->GetComponent<RaceUI>()->SetGameplayUi(true);
+    rt.Frame(1 / 60.0f);
+    rt.Frame(1 / 60.0f);
+    GameObject* stick = FindUi(*hud, "stick");
+    ASSERT_NE(stick, nullptr);
+    ::Joystick* joystick = stick->GetComponent<::Joystick>();
+    ASSERT_NE(joystick, nullptr);
+    // The stick's centre in bottom-left pixels, from its laid-out rectangle.
+    const Rect r = stick->GetComponent<RectTransform>()->screenRect();
+    const Vec2 centre(r.x + r.width / 2, 720 - (r.y + r.height / 2));
+    EXPECT_TRUE(joystick->rect.Contains(centre));
+    auto finger = [&](FingerAction a, Vec2 px) {
+        ASSERT_TRUE(InputSystem::PushFinger(a, 7, Vec2(px.x / 1280, 1 - px.y / 720)));
+        rt.Frame(1 / 60.0f);
+    };
+    finger(FingerAction::Down, centre);
+    finger(FingerAction::Move, centre + Vec2(40, 0));
+    ASSERT_NE(joystick->control(), nullptr);
+    EXPECT_GT(joystick->control()->ReadVec2().x, 0.3f); // steering right
+    finger(FingerAction::Up, centre + Vec2(40, 0));
+    EXPECT_EQ(joystick->control()->ReadVec2().x, 0.0f);
+    RaceManager::raceStarted.RemoveAll();
+}
+
+} // namespace
+} // namespace Skerrow::UI
