@@ -1,5 +1,6 @@
 // Frame time of the Island with four boats at 1280 x 720 on this machine's GL (llvmpipe when there
-// is no GPU), with every pass on and with the reflection or the caustics (and effects) passes off.
+// is no GPU), with every pass on, with the living scenery (wakes, foam, clouds, buoys, shore and
+// plants) off, and with the reflection or the caustics (and effects) passes off.
 // Reports frames per second (the median of the repetitions is the figure to quote), draw calls
 // and triangles per frame.
 #include <benchmark/benchmark.h>
@@ -14,7 +15,9 @@
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/Render.h"
 #include "platform/render/RenderSystem.h"
+#include "race/Boat.h"
 #include "water/PlanarReflections.h"
+#include "water/WakeGenerator.h"
 #include "water/WaterSystemFeature.h"
 
 using namespace Skerrow;
@@ -62,7 +65,17 @@ World& TheWorld() {
     return w;
 }
 
-void Frame(benchmark::State& state, bool reflection, bool caustics) {
+// The living scenery (see scenery/IslandDressing) and the boats' wakes, foam and lamps, on or off.
+void SetLiving(Runtime& rt, bool on) {
+    if (GameObject* root = rt.Find("Scenery")) root->SetActive(on);
+    for (auto* w : rt.FindObjectsOfType<WaterSystem::WakeGenerator>())
+        w->SetEnabled(on);
+    for (Boat* b : rt.FindObjectsOfType<Boat>())
+        for (const char* part : {"Foam", "Lamps"})
+            if (Transform* t = b->transform().Find(part)) t->gameObject().SetActive(on);
+}
+
+void Frame(benchmark::State& state, bool reflection, bool caustics, bool living = true) {
     World& w = TheWorld();
     if (!w.ok) {
         state.SkipWithError("no GL device or no scene");
@@ -74,6 +87,7 @@ void Frame(benchmark::State& state, bool reflection, bool caustics) {
     for (auto* m : mirrors)
         m->SetEnabled(reflection);
     w.feature->isActive = caustics;
+    SetLiving(*w.rt, living);
     // CPU time of every thread (the rasteriser's included): steadier than frame time on a busy
     // machine, so the figure to compare changes by.
     const std::clock_t cpu0 = std::clock();
@@ -97,10 +111,14 @@ void Frame(benchmark::State& state, bool reflection, bool caustics) {
     for (auto* m : mirrors)
         m->SetEnabled(true);
     w.feature->isActive = true;
+    SetLiving(*w.rt, true);
 }
 
 void BM_IslandAllPasses(benchmark::State& s) {
     Frame(s, true, true);
+}
+void BM_IslandAllPassesNoLivingScenery(benchmark::State& s) {
+    Frame(s, true, true, false);
 }
 void BM_IslandNoReflection(benchmark::State& s) {
     Frame(s, false, true);
@@ -115,6 +133,7 @@ void BM_IslandNeither(benchmark::State& s) {
 } // namespace
 
 BENCHMARK(BM_IslandAllPasses)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_IslandAllPassesNoLivingScenery)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IslandNoReflection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IslandNoCausticsOrEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IslandNeither)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

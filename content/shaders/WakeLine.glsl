@@ -4,7 +4,7 @@
 // strip and fading with the line colour's alpha (the points' age), so the sea draws it as foam.
 #include "Core.glsl"
 #include "Line.glsl"
-uniform float _FoamStrength = 0.9;
+uniform float _FoamStrength = 0.6;
 //! pass WaterFX
 //! blend One One
 //! zwrite off

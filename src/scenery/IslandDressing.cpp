@@ -125,7 +125,7 @@ void BuoyLines(Runtime& rt, Transform& root, const Options& o) {
         GameObject& line = rt.CreateObject("Buoy Line " + std::to_string(i), &root.gameObject().scene());
         line.transform().SetParent(&root, false);
         line.SetActive(false);
-        const int count = std::max(1, static_cast<int>((len - 24) / 22));
+        const int count = std::max(1, static_cast<int>((len - 24) / 28));
         for (int k = 0; k < count; ++k) {
             const float s = (static_cast<float>(k) + 1) / static_cast<float>(count + 1);
             const float w = wa + (wb - wa) * s + 3.5f;
@@ -251,7 +251,7 @@ void Plants(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
         return std::nullopt;
     };
     int palmCount = 0;
-    for (int i = 0; i < 70 && palmCount < 44; ++i) {
+    for (int i = 0; i < 60 && palmCount < 34; ++i) {
         // Palms like the lower ground near the beaches.
         const auto p = place(1.2f, 14.0f, 0.85f);
         if (!p) continue;
@@ -272,12 +272,12 @@ void Plants(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
         palm.AddComponent<RandomHue>().renderers = {&r0, &r1};
         palm.SetActive(true);
     }
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < 45; ++i) {
         const auto p = place(1.0f, 30.0f, 0.8f);
         if (!p) continue;
         GameObject& g = Child(rt, veg.transform(), "Grass", *p);
         g.transform().SetRotation(Quat::Euler(0, SceneryRandom::Range(0, 360), 0));
-        const float s = SceneryRandom::Range(1.0f, 2.2f);
+        const float s = SceneryRandom::Range(1.4f, 2.6f);
         g.transform().SetLocalScale({s, s, s});
         Draw(g, grass[static_cast<size_t>(i) % grass.size()], material, false);
     }
@@ -339,15 +339,15 @@ void DressBoats(Runtime& rt) {
         ps.main.simulationSpace = ParticleSystemSimulationSpace::World;
         ps.main.startLifetime = 1.2f;
         ps.main.startSpeed = 0.3f;
-        ps.main.startSize = 1.6f;
+        ps.main.startSize = 1.2f;
         ps.main.startSizeRandomness = 0.4f;
         ps.main.maxParticles = 80;
         ps.main.drag = 1.0f;
-        ps.emission.rateOverTime = 16;
+        ps.emission.rateOverTime = 24;
         ps.shape.shapeType = ParticleSystemShapeType::Box;
         ps.shape.scale = {1.4f, 0, 2.0f};
         ps.sizeOverLifetime = Math::AnimationCurve({{0, 0.6f}, {1, 1.5f}});
-        ps.colorOverLifetime = Math::Gradient({{{1, 1, 1, 1}, 0}}, {{0.5f, 0}, {0.3f, 0.4f}, {0, 1}});
+        ps.colorOverLifetime = Math::Gradient({{{1, 1, 1, 1}, 0}}, {{0.35f, 0}, {0.2f, 0.4f}, {0, 1}});
         ps.randomSeed = static_cast<uint32_t>(boat->GetInstanceID());
         ps.SetSharedMaterial(foam);
         auto& gen = fx.AddComponent<BoatFoamGenerator>();

@@ -30,7 +30,7 @@ void RegisterWakeLineTemplate(Assets& assets, const std::string& address) {
         auto& line = root.AddComponent<LineRenderer>();
         line.alignment = LineAlignment::TransformZ; // the template is placed turned 90 degrees about x
         line.textureMode = LineTextureMode::Tile;
-        line.widthMultiplier = 1.6f;
+        line.widthMultiplier = 1.1f;
         // Narrow at the hull, spreading as it ages.
         line.widthCurve = Math::AnimationCurve({{0.0f, 0.35f}, {0.25f, 0.8f}, {1.0f, 1.6f}});
         line.colorGradient = Math::Gradient({{{1, 1, 1, 1}, 0}, {{1, 1, 1, 1}, 1}},
@@ -54,9 +54,11 @@ Routine WakeGenerator::GenerateWake(size_t wakeIndex) {
     Assets& assets = gameObject().runtime().System<Assets>();
     for (int i = 0; i < 2; ++i) {
         WakeLine line;
+        // Made under the boat so that it lands in the boat's scene (and goes with it), then let go.
         GameObject* go =
-            co_await assets.InstantiateAsync(wakePrefab, nullptr, Vec3(0, 0, 0), Quat::Euler(90, 0, 0));
-        if (!go) co_return; // an unknown template: the wake stays without lines
+            co_await assets.InstantiateAsync(wakePrefab, &transform(), Vec3(0, 0, 0), Quat::Euler(90, 0, 0));
+        if (!go) co_return; // an unknown template, or the boat went: the wake stays without lines
+        go->transform().SetParent(nullptr, true);
         _lrs.push_back(go);
         line.lineRenderer = go->GetComponent<LineRenderer>();
         line.points.reserve(64);

@@ -1,4 +1,5 @@
 // Lines, particles, level-of-detail groups and the time of day on a real (software) GL context.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -167,8 +168,8 @@ TEST_F(GLScene, NightIsDarkerThanNoonAndTheSunFollowsTheTime) {
 
 TEST_F(GLScene, WakeBrightensTheSeaBehindAMovingBoat) {
     runtime->SetTimeScale(1);
-    camera->transform().SetPosition({0, 12, -14});
-    camera->transform().SetRotation(Quat::Euler(40, 0, 0));
+    camera->transform().SetPosition({0, 7, -6});
+    camera->transform().SetRotation(Quat::Euler(50, 0, 0));
     camera->farClipPlane = 400;
     sun->shadows = LightShadows::None;
     auto& water = runtime->CreateObject("Water");
@@ -184,11 +185,13 @@ TEST_F(GLScene, WakeBrightensTheSeaBehindAMovingBoat) {
     auto& boat = runtime->CreateObject("Boat");
     boat.SetActive(false);
     auto& wake = boat.AddComponent<WaterSystem::WakeGenerator>();
-    wake.wakes.push_back({{0.8f, 0, -2}, {}});
+    wake.wakes.push_back({{0.8f, 0, -2}, {}}); // a hull's two, as the boat templates have them
+    wake.wakes.push_back({{0.7f, 0, 1}, {}});
     boat.transform().SetPosition({0, 0, -6});
     boat.SetActive(true);
     for (int i = 0; i < 3; ++i)
         Frame();
+    ASSERT_EQ(wake._lrs.size(), 4u);
     const auto before = Pixels();
     for (int i = 0; i < 60; ++i) { // 12 m a second along +z
         boat.transform().SetPosition(boat.transform().position() + Vec3(0, 0, 0.2f));
@@ -202,9 +205,22 @@ TEST_F(GLScene, WakeBrightensTheSeaBehindAMovingBoat) {
     RenderPipeline::RemoveFeature(feature.get());
     // The boat is now at z = 6; its trail lies along x = 0 from z = -6 to 4.
     const Vec3 a = camera->WorldToScreenPoint({0, 0, -2}), b = camera->WorldToScreenPoint({0, 0, 2});
-    const int x0 = static_cast<int>(a.x) - 6, x1 = static_cast<int>(a.x) + 6;
+    // The trails drift apart into a V: take the sea 4 m either side of the track.
+    const int x0 = std::max(0, static_cast<int>(camera->WorldToScreenPoint({-4, 0, 2}).x)),
+              x1 = std::min(kW, static_cast<int>(camera->WorldToScreenPoint({4, 0, 2}).x));
     const int y0 = static_cast<int>(std::min(a.y, b.y)), y1 = static_cast<int>(std::max(a.y, b.y));
     ASSERT_GT(y1, y0);
-    const double was = Brightness(before, x0, y0, x1, y1, kW), is = Brightness(after, x0, y0, x1, y1, kW);
-    EXPECT_GT(is, was + 12) << "sea behind the boat: " << was << " -> " << is;
+    // Foam is white against the blue-green sea: count the pixels there far brighter than the sea was.
+    const double sea = Brightness(before, x0, y0, x1, y1, kW);
+    auto foamy = [&](const std::vector<uint8_t>& px) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += Brightness(px, x, y, x + 1, y + 1, kW) > sea + 20;
+        return n;
+    };
+    const int was = foamy(before), is = foamy(after);
+    EXPECT_LE(was, 2);
+    EXPECT_GE(is, 6) << "foamy pixels behind the boat: " << was << " -> " << is << " of "
+                     << (x1 - x0) * (y1 - y0);
 }

@@ -17,8 +17,11 @@ InstanceId NextInstanceId() {
 void Transform::Changed() {
     ++version_;
     ++changeCount_;
-    // World matrices of the whole subtree are stale now.
-    std::vector<Transform*> stack{this};
+    // World matrices of the whole subtree are stale now. The walk's stack is kept between calls:
+    // every moving object comes through here each frame.
+    thread_local std::vector<Transform*> stack;
+    stack.clear();
+    stack.push_back(this);
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
