@@ -5,6 +5,7 @@
 #include <charconv>
 #include <functional>
 
+#include "app/QualityLevels.h"
 #include "platform/core/Clock.h"
 
 namespace Skerrow::App {
@@ -121,6 +122,17 @@ const std::vector<Opt>& Table() {
          [](Options& o, const std::string& v) {
              return ParseInt(v, o.threads) && o.threads >= 1 && o.threads <= 256 ? std::string()
                                                                                  : "--threads needs 1 to 256";
+         }},
+        {"--quality", "LEVEL", "low, medium or high: the look and its cost (kept for later runs)",
+         [](Options& o, const std::string& v) {
+             const auto q = QualityIndexByName(v);
+             o.quality = q ? *q : -1;
+             return q ? std::string() : "--quality needs low, medium or high, not '" + v + "'";
+         }},
+        {"--overlay", nullptr, "show the frame-time, memory and render-timing read-outs (F3 toggles them)",
+         [](Options& o, auto&) {
+             o.overlay = true;
+             return std::string();
          }},
         {"--no-hud", nullptr, "screenshot: leave the race HUD out",
          [](Options& o, auto&) {

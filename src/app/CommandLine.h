@@ -27,8 +27,10 @@ struct Options {
     bool timeOfDaySet = false;
     std::string courseLength; // print the computed length of this course file
     bool fullscreen = false;
-    bool hud = true; // screenshot: the race HUD over the race camera
-    int threads = 0; // threads that may run jobs; 0: one headless, every core with a window
+    bool hud = true;      // screenshot: the race HUD over the race camera
+    int quality = -1;     // --quality: index of the level (stored for later runs); -1 keeps the stored one
+    bool overlay = false; // window: the performance read-outs shown from the start (F3 toggles)
+    int threads = 0;      // threads that may run jobs; 0: one headless, every core with a window
 };
 
 struct ParseResult {

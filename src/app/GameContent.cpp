@@ -2,10 +2,12 @@
 
 #include "app/AppSettings.h"
 #include "app/MenuScene.h"
+#include "app/QualityLevels.h"
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
 #include "boats/HumanController.h"
 #include "cameras/LevelCameras.h"
+#include "diagnostics/PerformanceOverlay.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
@@ -147,6 +149,10 @@ void RegisterGameContent(Runtime& rt) {
     };
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
+    QualityManager::RegisterTemplate(rt);
+    rt.System<Managers>().Register(QualityManager::kTemplateAddress);
+    Diagnostics::PerformanceOverlay::RegisterTemplate(rt);
+    rt.System<Managers>().Register(Diagnostics::PerformanceOverlay::kTemplateAddress);
     // The player's Time action steps the level's time of day (a level without one ignores it).
     static int timeToken = 0;
     HumanController::timeSelected.Remove(timeToken);

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/HeadlessRace.h"
+#include "app/QualityLevels.h"
 #include "app/ResultsReport.h"
 #include "app/Screenshot.h"
 #include "app/WindowedGame.h"
+#include "diagnostics/PerformanceOverlay.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -103,6 +105,9 @@ int Run(const Options& o) {
     // A headless race's jobs are too small to pay for waking workers; a window shares the cores
     // with the rasteriser, and the jobs layer still runs small jobs inline there.
     Jobs::SetMaxThreads(o.threads > 0 ? o.threads : o.headless ? 1 : 0);
+    if (o.quality >= 0 && !StoreQualityLevel(o.quality))
+        std::fprintf(stderr, "skerrow: --quality: the level could not be stored, so the stored one stays\n");
+    Diagnostics::PerformanceOverlay::startVisible = o.overlay;
     if (!o.screenshot.empty()) return RunScreenshot(o);
     if (o.headless) {
         return RunHeadlessRaceCommand(o);

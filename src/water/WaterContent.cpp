@@ -252,15 +252,16 @@ std::shared_ptr<Cubemap> SkyCubemap(const std::string& resourcePath) {
     return cube;
 }
 
-std::vector<std::shared_ptr<Mesh>> SeaMeshes() {
+std::vector<std::shared_ptr<Mesh>> SeaMeshes(float density) {
     // Fine where the camera looks (10 m ahead of it), coarser outwards; the outer rings still
     // move with the waves, which fade out with distance in the shader.
+    const float k = 1.0f / Math::Clamp(density, 0.25f, 2.0f);
     std::vector<std::shared_ptr<Mesh>> tiles;
-    RingTiles(0, WideningLines(20, 1.5f, 60, 4.0f), 8, "Sea 0", tiles);
+    RingTiles(0, WideningLines(20, 1.5f * k, 60, 4.0f * k), 8, "Sea 0", tiles);
     // Each ring's hole ends a few metres under the ring inside it: the overlap hides the cracks
     // where fine and coarse edges meet.
-    RingTiles(56, RingLines(56, 240, 8.0f), 10, "Sea 1", tiles);
-    RingTiles(232, RingLines(232, 1600, 64.0f), 10, "Sea 2", tiles);
+    RingTiles(56, RingLines(56, 240, 8.0f * k), 10, "Sea 1", tiles);
+    RingTiles(232, RingLines(232, 1600, 64.0f * k), 10, "Sea 2", tiles);
     return tiles;
 }
 

@@ -23,7 +23,7 @@ std::shared_ptr<Skerrow::Texture2D> FoamRamp();
 std::shared_ptr<Skerrow::Cubemap> SkyCubemap(const std::string& resourcePath = "");
 /// The sea surface around its centre: a tile of 120 m with 1.5 m cells and two coarser rings out
 /// to 1.6 km, in tiles that are culled one by one (every triangle costs the software rasteriser:
-/// keep the count low).
-std::vector<std::shared_ptr<Skerrow::Mesh>> SeaMeshes();
+/// keep the count low). `density` scales the grid lines per metre (0.5: cells twice as wide).
+std::vector<std::shared_ptr<Skerrow::Mesh>> SeaMeshes(float density = 1.0f);
 
 } // namespace WaterSystem::WaterContent

@@ -24,6 +24,7 @@
 #include "platform/render/PipelineHooks.h"
 #include "platform/render/RenderPass.h"
 #include "platform/render/RenderPipeline.h"
+#include "platform/render/RenderTimingsInternal.h"
 
 namespace Skerrow::detail {
 
@@ -348,6 +349,8 @@ void ForwardRenderer::RenderFrame() {
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    TimingsBeginFrame();
+    TimingScope frameTiming(Marker::Frame);
     RenderContext ctx;
     ctx.sink = this;
     const std::vector<Camera*> cameras = Camera::allCameras();
@@ -360,6 +363,7 @@ void ForwardRenderer::RenderFrame() {
         RenderCamera(*cam);
         RenderPipeline::endCameraRendering.Raise(ctx, *cam);
     }
+    frameTiming.End();
     glBindFramebuffer(GL_FRAMEBUFFER, screen);
     if (GraphicsDevice* d = GraphicsDevice::Current()) {
         const int before = stats.drawCalls;
@@ -597,6 +601,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     frustum_ = Frustum::From(cd.projectionMatrix * cd.viewMatrix);
 
     // Culling.
+    TimingScope cullTiming(Marker::Culling);
     visible_.clear();
     for (Renderer* r : Renderer::all()) {
         if (!r->isActiveAndEnabled() || r->forceHidden || !r->drawMesh()) continue;
@@ -613,11 +618,15 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     }
     data.visibleRenderers = visible_;
     data.sun = Light::Sun();
+    cullTiming.End();
 
     // Shadows, then the camera's own target.
     StepTimer timer(stats);
     timer.Lap(depth_ > 1 ? "nested: set-up" : "set-up");
-    data.shadowsEnabled = !target_.depthOnly && RenderShadows(cd, cam, data.sun);
+    {
+        TimingScope shadowTiming(Marker::Shadows);
+        data.shadowsEnabled = !target_.depthOnly && RenderShadows(cd, cam, data.sun);
+    }
     timer.Lap(depth_ > 1 ? "nested: shadows" : "shadows");
     ShaderGlobals::Keywords().Set(kShadowKeyword, data.shadowsEnabled);
 
@@ -658,6 +667,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
             return a->renderPassEvent < b->renderPassEvent;
         });
         CommandList& cmd = CommandListPool::Get("Configure");
+        TimingScope drawTiming(Marker::Draw, depth_ == 1); // the mirror's draws are inside it
         for (RenderPass* p : passes_) {
             p->ResetTarget();
             cmd.Clear();
@@ -672,6 +682,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
             timer.Lap((depth_ > 1 ? "nested: pass " : "pass ") + std::to_string(p->renderPassEvent));
             BindCameraTarget();
         }
+        drawTiming.End();
         for (RenderPass* p : passes_) {
             cmd.Clear();
             p->OnCameraCleanup(cmd);

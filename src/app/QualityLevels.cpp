@@ -1,0 +1,153 @@
+#include "app/QualityLevels.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/AppSettings.h"
+#include "platform/core/Log.h"
+#include "platform/core/Prefs.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderPipeline.h"
+#include "platform/scene/Assets.h"
+#include "water/Water.h"
+#include "water/WaterContent.h"
+#include "water/WaterResources.h"
+#include "water/data/WaterSettingsData.h"
+
+namespace Skerrow::App {
+namespace {
+
+WaterSystem::PlanarReflections::ResolutionMulltiplier Multiplier(int divisor) {
+    using M = WaterSystem::PlanarReflections::ResolutionMulltiplier;
+    switch (std::clamp(divisor, 1, 4)) {
+    case 1:
+        return M::Full;
+    case 2:
+        return M::Half;
+    case 3:
+        return M::Third;
+    default:
+        return M::Quarter;
+    }
+}
+
+// One mesh set per density, made on first use and kept: switching back and forth costs nothing.
+const std::vector<std::shared_ptr<Mesh>>& SeaFor(float density) {
+    static std::map<float, std::vector<std::shared_ptr<Mesh>>> sets;
+    auto it = sets.find(density);
+    if (it == sets.end()) it = sets.emplace(density, WaterSystem::WaterContent::SeaMeshes(density)).first;
+    return it->second;
+}
+
+} // namespace
+
+const std::array<QualityLevel, 3>& QualityLevels() {
+    // High is the full look; each step down sheds what the software rasteriser pays most for:
+    // pixels (render scale), sea vertices (shaded on the main thread) and the mirror's pixels.
+    static const std::array<QualityLevel, 3> levels{{
+        {"Low", 512, 4, 0.75f, 0.5f},
+        {"Medium", 1024, 4, 0.9f, 0.75f},
+        {"High", 2048, 3, 1.0f, 1.0f},
+    }};
+    static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(levels)>> == kQualityLevels.size(),
+                  "the settings panel offers every level");
+    return levels;
+}
+
+std::optional<int> QualityIndexByName(std::string_view name) {
+    const auto& levels = QualityLevels();
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const std::string_view n = levels[i].name;
+        if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+int StoredQualityLevel(const Prefs& prefs) {
+    if (!prefs.HasKey(kQualityLevelPref)) return kDefaultQualityLevel;
+    const int v = prefs.GetInt(kQualityLevelPref, kDefaultQualityLevel);
+    if (v >= 0 && v < static_cast<int>(QualityLevels().size())) return v;
+    Log::Warning(std::string("preferences: ") + kQualityLevelPref + " = " + std::to_string(v) +
+                 " is not a quality level (0 to " + std::to_string(QualityLevels().size() - 1) + "); using " +
+                 QualityLevels()[kDefaultQualityLevel].name);
+    return kDefaultQualityLevel;
+}
+
+bool StoreQualityLevel(int level) {
+    Prefs prefs(Prefs::DefaultPath());
+    prefs.SetInt(kQualityLevelPref, std::clamp(level, 0, static_cast<int>(QualityLevels().size()) - 1));
+    return prefs.Save();
+}
+
+void QualityManager::RegisterTemplate(Runtime& rt) {
+    rt.System<Assets>().RegisterTemplate(kTemplateAddress,
+                                         [](GameObject& root) { root.AddComponent<QualityManager>(); });
+}
+
+void QualityManager::Start() {
+    level_ = StoredQualityLevel(gameObject().runtime().System<Prefs>());
+    QualitySettings::qualityLevel = level_;
+    Apply();
+}
+
+void QualityManager::SetLevel(int level) {
+    level_ = std::clamp(level, 0, static_cast<int>(QualityLevels().size()) - 1);
+    Prefs& prefs = gameObject().runtime().System<Prefs>();
+    if (!prefs.HasKey(kQualityLevelPref) || prefs.GetInt(kQualityLevelPref, -1) != level_)
+        prefs.SetInt(kQualityLevelPref, level_);
+    QualitySettings::qualityLevel = level_;
+    Apply();
+}
+
+void QualityManager::LateUpdate() {
+    // The settings panel stores the level; follow what is stored, and a level's new water.
+    const Prefs& prefs = gameObject().runtime().System<Prefs>();
+    if (prefs.HasKey(kQualityLevelPref)) {
+        const int stored = prefs.GetInt(kQualityLevelPref, level_);
+        if (stored != level_ && stored >= 0 && stored < static_cast<int>(QualityLevels().size())) {
+            level_ = stored;
+            QualitySettings::qualityLevel = level_;
+        }
+    }
+    if (QualitySettings::qualityLevel != level_ && QualitySettings::qualityLevel >= 0 &&
+        QualitySettings::qualityLevel < static_cast<int>(QualityLevels().size()))
+        SetLevel(QualitySettings::qualityLevel);
+    if (applied_ != level_ || appliedWater_ != WaterSystem::Water::Instance()) Apply();
+}
+
+void QualityManager::Apply() {
+    applied_ = level_;
+    // Nothing is drawn without a renderer: a headless race keeps its sea and its costs.
+    if (!RenderPipeline::available()) return;
+    const QualityLevel& q = QualityLevels()[static_cast<size_t>(level_)];
+    PipelineSettings& ps = RenderPipeline::settings();
+    ps.mainLightShadowmapResolution = q.shadowMapSize;
+    if (!renderScaleToken_)
+        renderScaleToken_ = RenderPipeline::beginCameraRendering.Add([this](RenderContext&, Camera& cam) {
+            // After the application settings' own cap (added before this): a share of it.
+            if (cam.cameraType != CameraType::Game || cam.targetTexture) return;
+            const float cap = AppSettings::Instance ? AppSettings::Instance->maxScale : 1.0f;
+            RenderPipeline::settings().renderScale =
+                cap * QualityLevels()[static_cast<size_t>(level_)].renderScale;
+        });
+    WaterSystem::Water* water = WaterSystem::Water::Instance();
+    appliedWater_ = water;
+    if (!water) return;
+    if (water->settingsData)
+        water->settingsData->planarSettings.m_ResolutionMultiplier = Multiplier(q.reflectionDivisor);
+    if (water->resources) water->resources->defaultWaterMeshes = SeaFor(q.seaDensity);
+}
+
+void QualityManager::OnDestroy() {
+    RenderPipeline::beginCameraRendering.Remove(renderScaleToken_);
+    renderScaleToken_ = 0;
+}
+
+} // namespace Skerrow::App

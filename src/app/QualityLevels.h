@@ -1,0 +1,68 @@
+#pragma once
+// Quality levels: Low, Medium and High, each a set of render costs (sun shadow map, mirror
+// resolution, render scale, sea mesh density) and the post-processing profile of the quality
+// volume. The player's level lives in the preferences; `--quality` sets and stores it.
+//
+// QualityManager, a manager that lives for the whole run, follows the stored level: it sets
+// QualitySettings::qualityLevel (which DefaultVolume watches) and applies the render costs to the
+// pipeline and to the level's water whenever the level or the water changes.
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "app/GameSettings.h"
+#include "platform/core/Event.h"
+#include "platform/scene/Managers.h"
+
+namespace Skerrow {
+class Camera;
+class Prefs;
+class RenderContext;
+class Runtime;
+} // namespace Skerrow
+
+namespace Skerrow::App {
+
+struct QualityLevel {
+    const char* name;
+    int shadowMapSize;     // texels per side of the sun's shadow map
+    int reflectionDivisor; // the mirror renders at 1 / this of the camera's size (1 to 4)
+    float renderScale;     // share of the window the game cameras render at
+    float seaDensity;      // sea grid lines per metre, against the finest sea
+};
+
+inline constexpr const char* kQualityLevelPref = kQualityPref; // index into QualityLevels()
+inline constexpr int kDefaultQualityLevel = 2;                 // High
+
+/// Low, Medium, High (index 0, 1, 2).
+const std::array<QualityLevel, 3>& QualityLevels();
+/// Index of a level by name, any case ("low", "Medium"); none for another text.
+std::optional<int> QualityIndexByName(std::string_view name);
+/// The stored level brought into range (a bad value gives High with one warning).
+int StoredQualityLevel(const Prefs& prefs);
+
+/// A level given on the command line: stored in the player's preferences before the game starts,
+/// so the menu's settings and every later run see it. False when the store could not be written.
+bool StoreQualityLevel(int level);
+
+class QualityManager : public Manager {
+public:
+    static constexpr const char* kTemplateAddress = "QualityManager";
+    static void RegisterTemplate(Runtime& rt);
+
+    void Start() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+    /// Stores and applies a level (out-of-range indexes are clamped).
+    void SetLevel(int level);
+    int level() const { return level_; }
+
+private:
+    void Apply();
+    int level_ = kDefaultQualityLevel;
+    int applied_ = -1;
+    const void* appliedWater_ = nullptr;
+    Event<RenderContext&, Camera&>::Token renderScaleToken_ = 0;
+};
+
+} // namespace Skerrow::App

@@ -1,0 +1,87 @@
+// Quality levels: names, the stored level, and what a level changes in the renderer.
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+#include "app/CommandLine.h"
+#include "app/QualityLevels.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/RenderPipeline.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/Managers.h"
+
+using namespace Skerrow;
+using namespace Skerrow::App;
+
+TEST(QualityLevels, NamesOnTheCommandLineAndStoredValues) {
+    EXPECT_EQ(QualityIndexByName("low"), 0);
+    EXPECT_EQ(QualityIndexByName("Medium"), 1);
+    EXPECT_EQ(QualityIndexByName("HIGH"), 2);
+    EXPECT_EQ(QualityIndexByName("ultra"), std::nullopt);
+    EXPECT_EQ(QualityIndexByName(""), std::nullopt);
+    EXPECT_EQ(ParseCommandLine({"--quality", "medium"}).options.quality, 1);
+    EXPECT_EQ(ParseCommandLine({"--quality=ultra"}).error,
+              "--quality needs low, medium or high, not 'ultra'");
+    EXPECT_EQ(ParseCommandLine({}).options.quality, -1);
+
+    const auto dir = Testing::TempDir("quality-prefs");
+    Prefs prefs(dir / "prefs.json");
+    EXPECT_EQ(StoredQualityLevel(prefs), kDefaultQualityLevel); // nothing stored
+    for (const auto& [stored, level] : {std::pair{0, 0}, {2, 2}, {3, 2}, {-1, 2}}) {
+        prefs.SetInt(kQualityLevelPref, stored);
+        EXPECT_EQ(StoredQualityLevel(prefs), level) << stored;
+    }
+    // Each step down costs less on every count.
+    const auto& q = QualityLevels();
+    for (size_t i = 1; i < q.size(); ++i) {
+        EXPECT_LE(q[i - 1].shadowMapSize, q[i].shadowMapSize);
+        EXPECT_GE(q[i - 1].reflectionDivisor, q[i].reflectionDivisor);
+        EXPECT_LT(q[i - 1].renderScale, q[i].renderScale);
+        EXPECT_LT(q[i - 1].seaDensity, q[i].seaDensity);
+    }
+}
+
+TEST(QualityLevels, TheManagerFollowsTheStoredLevelAndScalesTheGameCameras) {
+    const auto dir = Testing::TempDir("quality-manager");
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    DeviceConfig c;
+    c.offscreen = true;
+    c.width = 160;
+    c.height = 90;
+    auto device = GraphicsDevice::Create(c);
+    RenderPipeline::settings() = PipelineSettings{};
+    {
+        Runtime rt;
+        rt.System<RenderSystem>();
+        rt.System<Prefs>().SetInt(kQualityLevelPref, 1);
+        QualityManager::RegisterTemplate(rt);
+        rt.System<Managers>().Register(QualityManager::kTemplateAddress);
+        ASSERT_TRUE(rt.System<Managers>().CreateAll());
+        rt.CreateObject("Camera").AddComponent<Camera>();
+        rt.Frame(1.0f / 60.0f);
+        EXPECT_EQ(QualitySettings::qualityLevel, 1);
+        EXPECT_EQ(RenderPipeline::settings().mainLightShadowmapResolution, QualityLevels()[1].shadowMapSize);
+        EXPECT_FLOAT_EQ(RenderPipeline::settings().renderScale, QualityLevels()[1].renderScale);
+
+        // The settings panel stores a new level: the next frame renders with it.
+        rt.System<Prefs>().SetInt(kQualityLevelPref, 0);
+        rt.Frame(1.0f / 60.0f);
+        rt.Frame(1.0f / 60.0f);
+        EXPECT_EQ(QualitySettings::qualityLevel, 0);
+        EXPECT_EQ(RenderPipeline::settings().mainLightShadowmapResolution, QualityLevels()[0].shadowMapSize);
+        EXPECT_FLOAT_EQ(RenderPipeline::settings().renderScale, QualityLevels()[0].renderScale);
+
+        // A level set in code is stored for the next run.
+        rt.System<Managers>().Get<QualityManager>()->SetLevel(2);
+        EXPECT_EQ(Prefs(dir / "skerrow" / "prefs.json").GetInt(kQualityLevelPref, -1), 2);
+        rt.Quit();
+    }
+    RenderPipeline::settings() = PipelineSettings{};
+    QualitySettings::Reset();
+    unsetenv("XDG_CONFIG_HOME");
+}
