@@ -56,46 +56,46 @@ struct World {
 
 World& TheWorld() {
     static World w = [] {
-        World w;
+        World made;
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         DeviceConfig c;
         c.offscreen = true;
         c.width = 1280;
         c.height = 720;
         try {
-            w.device = GraphicsDevice::Create(c);
+            made.device = GraphicsDevice::Create(c);
         } catch (const DeviceError& e) {
             std::fprintf(stderr, "%s\n", e.what());
-            return w;
+            return made;
         }
-        w.feature = App::InstallWaterFeature();
-        w.rt = std::make_unique<Runtime>();
-        w.rt->System<RenderSystem>();
+        made.feature = App::InstallWaterFeature();
+        made.rt = std::make_unique<Runtime>();
+        made.rt->System<RenderSystem>();
         std::string error;
-        if (!w.view.Start(*w.rt, &error)) {
+        if (!made.view.Start(*made.rt, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
-            return w;
+            return made;
         }
         for (int i = 0; i < 180; ++i) {
-            w.view.BeforeFrame(*w.rt, "race");
-            w.rt->Frame(1.0f / 60.0f);
+            made.view.BeforeFrame(*made.rt, "race");
+            made.rt->Frame(1.0f / 60.0f);
         }
         // The HUD of the first boat, as a player of it would see it.
         Boat* first = RaceManager::RaceData && !RaceManager::RaceData->boats.empty()
                           ? RaceManager::RaceData->boats[0].Boat
                           : nullptr;
-        w.hud = w.rt->System<Assets>().Instantiate(UI::kRaceUiTemplate);
-        auto* ui = w.hud ? w.hud->GetComponent<UI::RaceUI>() : nullptr;
-        if (!ui || !first) return w;
+        made.hud = made.rt->System<Assets>().Instantiate(UI::kRaceUiTemplate);
+        auto* ui = made.hud ? made.hud->GetComponent<UI::RaceUI>() : nullptr;
+        if (!ui || !first) return made;
         first->RaceUi = ui;
         ui->Setup(0);
         ui->SetGameplayUi(true);
         for (int i = 0; i < 10; ++i) {
-            w.view.BeforeFrame(*w.rt, "race");
-            w.rt->Frame(1.0f / 60.0f);
+            made.view.BeforeFrame(*made.rt, "race");
+            made.rt->Frame(1.0f / 60.0f);
         }
-        w.ok = w.view.ready();
-        return w;
+        made.ok = made.view.ready();
+        return made;
     }();
     return w;
 }

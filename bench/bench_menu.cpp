@@ -14,7 +14,9 @@
 #include "app/WindowedGame.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/render/RenderSystem.h"
 #include "race/RaceManager.h"
+#include <cstdio>
 
 using namespace Skerrow;
 using Clock = std::chrono::steady_clock;
@@ -55,6 +57,9 @@ void BM_Menu(benchmark::State& state) {
                 menuFrames = 0;
             } else if (menuFrames >= 0 && menuFrames < kMenuFrames && ++menuFrames == kMenuFrames) {
                 menuFps = kMenuFrames / Since(menuFrom);
+                // With SKERROW_RENDER_PROFILE=1: where the menu frame's time goes.
+                for (const auto& [step, ms] : rt.System<RenderSystem>().lastFrame().stepMilliseconds)
+                    std::printf("  menu frame: %-28s %7.2f ms\n", step.c_str(), ms);
                 started = Clock::now();
                 flow->StartRace();
             } else if (menuFrames == kMenuFrames && !raced) {

@@ -34,33 +34,33 @@ struct World {
 
 World& TheWorld() {
     static World w = [] {
-        World w;
+        World made;
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         DeviceConfig c;
         c.offscreen = true;
         c.width = 1280;
         c.height = 720;
         try {
-            w.device = GraphicsDevice::Create(c);
+            made.device = GraphicsDevice::Create(c);
         } catch (const DeviceError& e) {
             std::fprintf(stderr, "%s\n", e.what());
-            return w;
+            return made;
         }
-        w.feature = App::InstallWaterFeature();
-        w.rt = std::make_unique<Runtime>();
-        w.rt->System<RenderSystem>();
+        made.feature = App::InstallWaterFeature();
+        made.rt = std::make_unique<Runtime>();
+        made.rt->System<RenderSystem>();
         std::string error;
-        if (!w.view.Start(*w.rt, &error)) {
+        if (!made.view.Start(*made.rt, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
-            return w;
+            return made;
         }
         // Until the four boats are on the grid.
         for (int i = 0; i < 180; ++i) {
-            w.view.BeforeFrame(*w.rt, "race");
-            w.rt->Frame(1.0f / 60.0f);
+            made.view.BeforeFrame(*made.rt, "race");
+            made.rt->Frame(1.0f / 60.0f);
         }
-        w.ok = w.view.ready();
-        return w;
+        made.ok = made.view.ready();
+        return made;
     }();
     return w;
 }

@@ -21,7 +21,7 @@ namespace {
 constexpr int kHiddenFrameRate = 10; // frames per second while nothing is drawn: events still come
 } // namespace
 
-GameFlow::GameFlow(Prefs& prefs, Config config) : prefs_(prefs), config_(std::move(config)) {}
+GameFlow::GameFlow(Prefs& prefs, Config config) : prefs_(prefs), config_(config) {}
 
 void GameFlow::Awake() {
     Runtime& rt = gameObject().runtime();

@@ -6,8 +6,8 @@
 
 #include "app/GameContent.h"
 #include "app/GameFlow.h"
-#include "platform/core/Prefs.h"
 #include "app/Screenshot.h"
+#include "platform/core/Prefs.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/Render.h"

@@ -1,5 +1,7 @@
 #include "app/SettingsPanel.h"
 
+#include <cmath>
+
 #include "app/GameFlow.h"
 #include "app/MenuWidgets.h"
 #include "platform/ui/Ui.h"
@@ -55,7 +57,7 @@ void SettingsPanel::Changed() {
     s.fullscreen = fullscreen_.CurrentOption() == 1;
     s.windowSize = windowSize_.CurrentOption();
     s.quality = quality_.CurrentOption();
-    s.volume = static_cast<int>(volume->value() + 0.5f);
+    s.volume = static_cast<int>(std::lround(volume->value()));
     volumeValue_->SetText(std::to_string(s.volume));
     flow_.ChangeSettings(s);
 }

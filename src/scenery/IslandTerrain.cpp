@@ -124,6 +124,8 @@ std::optional<IslandTerrain> IslandTerrain::FromHeights(const IslandTerrainSetti
         const float h = t.Evaluate(t.origin_.x + static_cast<float>(i) * spacing,
                                    t.origin_.z + static_cast<float>(j) * spacing);
         const float kept = heights[static_cast<size_t>(j) * t.width_ + i];
+        // Bit for bit on purpose: only the very same heights may be reused.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
         if (std::memcmp(&h, &kept, sizeof h) != 0) return std::nullopt;
     }
     t.heights_ = std::move(heights);

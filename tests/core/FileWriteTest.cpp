@@ -10,14 +10,7 @@
 using namespace Skerrow;
 namespace fs = std::filesystem;
 
-namespace {
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-} // namespace
+using Testing::ReadFile;
 
 TEST(FileWrite, ReplacesWholeFilesFollowsLinksAndKeepsTheOldFileWhenItFails) {
     const fs::path dir = Testing::TempDir("filewrite");
@@ -28,7 +21,7 @@ TEST(FileWrite, ReplacesWholeFilesFollowsLinksAndKeepsTheOldFileWhenItFails) {
     ASSERT_TRUE(WriteFileAtomically(file, "first", &error)) << error;
     { std::ofstream(TemporaryFileFor(file)) << "left by a killed write"; }
     ASSERT_TRUE(WriteFileAtomically(file, "second", &error)) << error;
-    EXPECT_EQ(Read(file), "second");
+    EXPECT_EQ(ReadFile(file), "second");
     EXPECT_FALSE(fs::exists(TemporaryFileFor(file)));
 
     // Through a link: the file it points to changes, the link stays a link.
@@ -37,7 +30,7 @@ TEST(FileWrite, ReplacesWholeFilesFollowsLinksAndKeepsTheOldFileWhenItFails) {
     fs::create_symlink("real/target.json", link);
     ASSERT_TRUE(WriteFileAtomically(link, "through", &error)) << error;
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ(Read(dir / "real" / "target.json"), "through");
+    EXPECT_EQ(ReadFile(dir / "real" / "target.json"), "through");
     EXPECT_FALSE(fs::exists(TemporaryFileFor(link)));
 
     // Failures name the path and leave what was there: the temporary name taken by a folder
@@ -45,7 +38,7 @@ TEST(FileWrite, ReplacesWholeFilesFollowsLinksAndKeepsTheOldFileWhenItFails) {
     fs::create_directories(TemporaryFileFor(file) / "blocked");
     EXPECT_FALSE(WriteFileAtomically(file, "third", &error));
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-    EXPECT_EQ(Read(file), "second");
+    EXPECT_EQ(ReadFile(file), "second");
     fs::remove_all(TemporaryFileFor(file));
 
     EXPECT_FALSE(WriteFileAtomically(dir / "real", "x", &error));

@@ -132,12 +132,6 @@ TEST(Random, SeedsRepeatAndStateRestores) {
 }
 
 namespace {
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 bool Logged(const std::string& words) {
     for (const auto& e : Log::Entries())
         if (e.text.find(words) != std::string::npos) return true;
@@ -165,7 +159,7 @@ TEST(Prefs, OutOfRangeIntegersAndVersionsAreNotNarrowed) {
         p.SetInt("BOAT_TYPE", 3);
     }
     // What the store could not offer is written back as it was stored.
-    const std::string saved = ReadAll(file);
+    const std::string saved = Testing::ReadFile(file);
     EXPECT_NE(saved.find("4294967297"), std::string::npos) << saved;
     EXPECT_NE(saved.find("2.5"), std::string::npos) << saved;
     EXPECT_EQ(Prefs(file).GetInt("BOAT_TYPE"), 3);
@@ -211,7 +205,7 @@ TEST(Prefs, UnreadableDirectoriesCorruptCopiesAndLinksLoseNothing) {
             EXPECT_TRUE(Logged("cannot be read"));
         }
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_NE(ReadAll(file).find("\"BOAT_TYPE\": 1"), std::string::npos);
+        EXPECT_NE(Testing::ReadFile(file).find("\"BOAT_TYPE\": 1"), std::string::npos);
         fs::remove(file);
     }
 
@@ -223,7 +217,7 @@ TEST(Prefs, UnreadableDirectoriesCorruptCopiesAndLinksLoseNothing) {
     std::set<std::string> copies;
     for (auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0)
-            copies.insert(ReadAll(e.path()));
+            copies.insert(Testing::ReadFile(e.path()));
     EXPECT_EQ(copies, (std::set<std::string>{"{\"ints\": {", "{\"strings\": ["}));
 
     // A link to a file elsewhere: saved through to that file; a stale temporary file goes.

@@ -121,9 +121,9 @@ TEST(NavMesh, SerializedMeshReadsBackTheSameAndBadBytesAreRefused) {
     otherVersion[4] ^= 1;
     const std::vector<std::vector<uint8_t>> bad = {
         {}, {1, 2, 3}, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), otherVersion};
-    for (const auto& b : bad) {
+    for (const auto& broken : bad) {
         error.clear();
-        EXPECT_FALSE(NavMesh::Deserialize(b, &error)) << b.size();
+        EXPECT_FALSE(NavMesh::Deserialize(broken, &error)) << broken.size();
         EXPECT_FALSE(error.empty());
     }
 }

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Grounds, RestOnGround,
                          ::testing::Values(GroundCase{"Box", BuildBoxGround, 0.5f},
                                            GroundCase{"Heightfield", BuildHeightfieldGround, 1.5f},
                                            GroundCase{"Mesh", BuildMeshGround, 0.75f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 using Bodies = PhysicsFixture;
 
@@ -296,11 +296,11 @@ TEST_F(Bodies, TeleportThroughTransformOrBody) {
 
 TEST_F(Bodies, SameInputsSameResults) {
     auto run = [] {
-        Runtime rt;
-        BuildHeightfieldGround(rt);
+        Runtime local;
+        BuildHeightfieldGround(local);
         std::vector<Rigidbody*> bodies;
         for (int i = 0; i < 4; ++i) {
-            auto& go = rt.CreateObject("b");
+            auto& go = local.CreateObject("b");
             go.transform().SetPositionAndRotation({i * 1.1f - 2, 3.0f + i, 0.3f * i},
                                                   Quat::Euler(10.0f * i, 20, 5));
             go.AddComponent<BoxCollider>().SetSize({1, 0.5f, 2});
@@ -310,7 +310,7 @@ TEST_F(Bodies, SameInputsSameResults) {
             bodies.push_back(&rb);
         }
         for (int f = 0; f < 200; ++f)
-            rt.Frame(1.0f / 60.0f);
+            local.Frame(1.0f / 60.0f);
         std::vector<float> out;
         for (auto* rb : bodies)
             for (float v : {rb->position().x, rb->position().y, rb->position().z, rb->rotation().w})

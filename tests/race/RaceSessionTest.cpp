@@ -69,8 +69,7 @@ struct Session {
         RecordingDisplay::lastPlayer = -1;
         assets.RegisterTemplate("AppSettings", [](GameObject& root) {
             root.SetActive(false);
-            Runtime& rt = root.runtime();
-            GameObject& cam = rt.CreateObject("Main Camera", &root.scene());
+            GameObject& cam = root.runtime().CreateObject("Main Camera", &root.scene());
             cam.SetTag("MainCamera");
             cam.transform().SetParent(&root.transform(), false);
             cam.AddComponent<Camera>().cullingMask = Layers::Bit(0);

@@ -1,7 +1,10 @@
 #pragma once
-// A fresh, empty folder per test and process under the build's test-tmp folder.
+// A fresh, empty folder per test and process under the build's test-tmp folder, and the text of a
+// file in it.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -16,6 +19,14 @@ inline std::filesystem::path TempDir(const std::string& name) {
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p;
+}
+
+/// The whole content of `file` ("" when it cannot be read).
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace Skerrow::Testing

@@ -6,8 +6,8 @@
 namespace Skerrow::Math {
 
 struct Bounds {
-    Vec3 center{};    // metres
-    Vec3 extents{};   // half the size, metres; never negative
+    Vec3 center{};  // metres
+    Vec3 extents{}; // half the size, metres; never negative
 
     constexpr Bounds() = default;
     /// A box of `size` (full edge lengths) around `center`.
@@ -23,9 +23,7 @@ struct Bounds {
 
     /// Grows the box to hold p (or b).
     void Encapsulate(const Vec3& p) { SetMinMax(Vec3::Min(min(), p), Vec3::Max(max(), p)); }
-    void Encapsulate(const Bounds& b) {
-        SetMinMax(Vec3::Min(min(), b.min()), Vec3::Max(max(), b.max()));
-    }
+    void Encapsulate(const Bounds& b) { SetMinMax(Vec3::Min(min(), b.min()), Vec3::Max(max(), b.max())); }
     void Expand(float amount) { extents += Vec3(amount, amount, amount) * 0.5f; }
 
     /// Inclusive of the faces.

@@ -275,7 +275,8 @@ Vec4 Mat4::operator*(const Vec4& v) const {
     return r;
 }
 bool Mat4::operator==(const Mat4& o) const {
-    return std::memcmp(m, o.m, sizeof m) == 0;
+    // Bit for bit on purpose: a matrix equals its copy even when it holds a NaN.
+    return std::memcmp(m, o.m, sizeof m) == 0; // NOLINT(bugprone-suspicious-memory-comparison)
 }
 Vec3 Mat4::MultiplyPoint(const Vec3& p) const {
     const Vec4 r = *this * Vec4{p, 1};

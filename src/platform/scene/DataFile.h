@@ -53,7 +53,9 @@ public:
 
     bool AsBool(bool fallback) const { return type_ == Type::Bool ? bool_ : fallback; }
     double AsNumber(double fallback) const { return type_ == Type::Number ? number_ : fallback; }
-    std::string AsString(std::string fallback) const { return type_ == Type::String ? string_ : fallback; }
+    std::string AsString(const std::string& fallback) const {
+        return type_ == Type::String ? string_ : fallback;
+    }
 
     /// The name of a type, for error messages ("a number", "an array" ...).
     static const char* Describe(Type t);

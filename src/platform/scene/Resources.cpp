@@ -22,6 +22,7 @@ void Image::SetPixel(int x, int y, const ColorRGBA& c) {
     uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
     const float v[4] = {c.r, c.g, c.b, c.a};
     for (int i = 0; i < 4; ++i)
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative, so + 0.5 rounds
         p[i] = static_cast<uint8_t>(Math::Clamp01(v[i]) * 255.0f + 0.5f);
 }
 Image Image::Filled(int w, int h, const ColorRGBA& c) {

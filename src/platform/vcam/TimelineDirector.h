@@ -26,7 +26,7 @@ public:
     };
 
     /// playOnAwake is taken here because the component is enabled as soon as it is added.
-    explicit TimelineDirector(bool playOnAwake = true) : playOnAwake(playOnAwake) {}
+    explicit TimelineDirector(bool playWhenAwake = true) : playOnAwake(playWhenAwake) {}
 
     float duration = 0;      // seconds
     bool playOnAwake = true; // start when first enabled
