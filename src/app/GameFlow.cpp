@@ -15,6 +15,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/Ui.h"
 #include "race/ConstantData.h"
+#include "ui/RaceHints.h"
 
 namespace Skerrow::App {
 namespace {
@@ -38,12 +39,15 @@ void GameFlow::Awake() {
     // The screens live with this object; each shows only where it belongs.
     menu_ = &gameObject().AddComponent<MenuScreen>(*this);
     pauseMenu_ = &gameObject().AddComponent<PauseMenu>(*this);
+    // This pause always brings up the pause menu or the settings over it.
+    UI::RaceHints::pauseScreenShown = [this] { return paused(); };
 }
 
 void GameFlow::OnDestroy() {
     if (Runtime* rt = Runtime::Current())
         if (InputSystem* input = rt->FindSystem<InputSystem>()) input->windowChange.Remove(windowToken_);
     HumanController::pauseRequested.Remove(pauseToken_);
+    UI::RaceHints::pauseScreenShown = nullptr;
 }
 
 bool GameFlow::inRace() const {

@@ -127,7 +127,7 @@ void RaceHints::Beep(bool go) {
 void RaceHints::Update() {
     Runtime& rt = gameObject().runtime();
     const float dt = rt.unscaledDeltaTime();
-    Show(paused, rt.timeScale() == 0);
+    Show(paused, rt.timeScale() == 0 && !(pauseScreenShown && pauseScreenShown()));
     UpdateCountdown(rt.deltaTime());
 
     const bool racing = RaceManager::RaceStarted && _boat && !_boat->MatchComplete;

@@ -3,7 +3,8 @@
 // countdown over the race's start (with a tone per step), a marker over the next gate, a "WRONG
 // WAY" warning after 2 s heading against the course, a "MISSED CHECKPOINT" note when the start
 // line is crossed without the lap counting, a reset hint after 3 s stuck or beached, and a
-// "PAUSED" label while the game is paused.
+// "PAUSED" label while the game is paused (unless a pause screen already says so).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ public:
     static constexpr float kStuckSpeed = 1.0f; // m/s: slower than this counts as stuck
     static constexpr float kMissedShowSeconds = 4.0f;
     static constexpr float kMissedMinSpeed = 2.0f; // m/s along the course through the start line
+    /// True while a screen of the game's own covers the paused race (the pause menu): the
+    /// "PAUSED" label would only show through behind it. Unset: the label shows whenever paused.
+    static inline std::function<bool()> pauseScreenShown;
 
     // Configured from the template.
     Label* countdown = nullptr;

@@ -20,6 +20,7 @@
 #include "race/Boat.h"
 #include "race/ConstantData.h"
 #include "race/RaceManager.h"
+#include "ui/RaceHints.h"
 #include "ui/RaceUI.h"
 
 using namespace Skerrow;
@@ -111,6 +112,7 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
         BoatLivery livery;
         int laps = 0;
         bool finished = false, pauseMenuShown = false, clockStopped = false, boatStopped = false;
+        bool hudPausedHidden = false;
         bool focusPaused = false, minimisedPaused = false, renderPaused = false, renderBack = false;
         int primary = -1;
     } seen;
@@ -163,9 +165,12 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
         return true;
     });
     p.Wait(10);
-    p.Then([&](Runtime&) {
+    p.Then([&](Runtime& rt) {
         seen.clockStopped = RaceManager::RaceTime == clockAt;
         seen.boatStopped = RaceManager::RaceData->boats[0].BoatObject->transform().position() == boatAt;
+        // The pause menu says it is paused; the HUD's own label would show through behind it.
+        auto* hints = rt.FindObjectOfType<UI::RaceHints>();
+        seen.hudPausedHidden = hints && hints->paused && !hints->paused->activeSelf();
         return true;
     });
     auto resume = [&] {
@@ -249,6 +254,7 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
     EXPECT_TRUE(seen.pauseMenuShown);
     EXPECT_TRUE(seen.clockStopped) << "the race clock ran on while paused";
     EXPECT_TRUE(seen.boatStopped) << "the boats moved while paused";
+    EXPECT_TRUE(seen.hudPausedHidden) << "the HUD's paused label shows behind the pause menu";
     EXPECT_TRUE(seen.focusPaused) << "losing focus did not pause with the pause menu";
     EXPECT_TRUE(seen.minimisedPaused);
     EXPECT_TRUE(seen.renderPaused) << "a minimised window was still drawn";

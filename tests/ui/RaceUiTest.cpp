@@ -50,6 +50,7 @@ protected:
     }
     void TearDown() override {
         RaceUI::speedFormatSource = nullptr;
+        RaceHints::pauseScreenShown = nullptr;
         SceneServices::SetMainCamera(nullptr);
         RaceManager::RaceData.reset();
         RaceManager::RaceTime = 0;
@@ -181,6 +182,29 @@ TEST_F(RaceHud, NameTagsFollowTheBoatAndHideBehindTheCamera) {
     boats[1]->Place = 4;
     Frames(1);
     EXPECT_EQ(FindUi<Label>(tag->gameObject(), "place")->text(), "4");
+}
+
+TEST_F(RaceHud, PausedLabelShowsWhileStoppedUnlessAPauseScreenCoversIt) {
+    ui->Setup(0);
+    ui->SetGameplayUi(true);
+    Frames(1);
+    ASSERT_NE(ui->hints, nullptr);
+    GameObject* label = ui->hints->paused;
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->activeSelf());
+    rt.SetTimeScale(0);
+    Frames(1);
+    EXPECT_TRUE(label->activeSelf());
+    bool covered = true;
+    RaceHints::pauseScreenShown = [&] { return covered; };
+    Frames(1);
+    EXPECT_FALSE(label->activeSelf()) << "the label shows through the pause screen";
+    covered = false;
+    Frames(1);
+    EXPECT_TRUE(label->activeSelf());
+    rt.SetTimeScale(1);
+    Frames(1);
+    EXPECT_FALSE(label->activeSelf());
 }
 
 TEST_F(RaceHud, MapDotsSitAtTheScaledPositionLeaderOnTop) {
