@@ -1,6 +1,7 @@
 #include "app/GameContent.h"
 
 #include "app/AppSettings.h"
+#include "app/DefaultVolume.h"
 #include "app/MenuScene.h"
 #include "app/QualityLevels.h"
 #include "boats/Engine.h"
@@ -123,6 +124,7 @@ void BuildAppSettings(GameObject& root) {
     AddMainCamera(rt, &root.transform(), {0, 30, -260});
     AppSettings& s = root.AddComponent<AppSettings>();
     s.loadingScreen = kLoadingScreen;
+    s.volumeManager = DefaultVolume::kTemplateAddress;
     s.maxRenderSize = AppSettings::RenderRes::_1080p;
     s.speedFormat = AppSettings::SpeedFormat::_Kph;
     root.SetActive(true);
@@ -149,6 +151,7 @@ void RegisterGameContent(Runtime& rt) {
     };
     RegisterCheckpointMarker(assets, kCheckpointMarker);
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
+    DefaultVolume::Register(rt);
     QualityManager::RegisterTemplate(rt);
     rt.System<Managers>().Register(QualityManager::kTemplateAddress);
     Diagnostics::PerformanceOverlay::RegisterTemplate(rt);

@@ -48,9 +48,9 @@ const std::array<QualityLevel, 3>& QualityLevels() {
     // High is the full look; each step down sheds what the software rasteriser pays most for:
     // pixels (render scale), sea vertices (shaded on the main thread) and the mirror's pixels.
     static const std::array<QualityLevel, 3> levels{{
-        {"Low", 512, 4, 0.75f, 0.5f},
-        {"Medium", 1024, 4, 0.9f, 0.75f},
-        {"High", 2048, 3, 1.0f, 1.0f},
+        {"Low", 512, 4, 0.75f, 0.5f, 0.6f},
+        {"Medium", 1024, 4, 0.9f, 0.75f, 0.8f},
+        {"High", 2048, 3, 1.0f, 1.0f, 1.0f},
     }};
     static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(levels)>> == kQualityLevels.size(),
                   "the settings panel offers every level");
@@ -129,6 +129,7 @@ void QualityManager::Apply() {
     const QualityLevel& q = QualityLevels()[static_cast<size_t>(level_)];
     PipelineSettings& ps = RenderPipeline::settings();
     ps.mainLightShadowmapResolution = q.shadowMapSize;
+    QualitySettings::lodBias = q.lodBias;
     if (!renderScaleToken_)
         renderScaleToken_ = RenderPipeline::beginCameraRendering.Add([this](RenderContext&, Camera& cam) {
             // After the application settings' own cap (added before this): a share of it.

@@ -29,6 +29,7 @@ struct QualityLevel {
     int reflectionDivisor; // the mirror renders at 1 / this of the camera's size (1 to 4)
     float renderScale;     // share of the window the game cameras render at
     float seaDensity;      // sea grid lines per metre, against the finest sea
+    float lodBias;         // level-of-detail distances are multiplied by it (hulls, scenery)
 };
 
 inline constexpr const char* kQualityLevelPref = kQualityPref; // index into QualityLevels()

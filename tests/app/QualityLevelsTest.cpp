@@ -43,6 +43,7 @@ TEST(QualityLevels, NamesOnTheCommandLineAndStoredValues) {
         EXPECT_GE(q[i - 1].reflectionDivisor, q[i].reflectionDivisor);
         EXPECT_LT(q[i - 1].renderScale, q[i].renderScale);
         EXPECT_LT(q[i - 1].seaDensity, q[i].seaDensity);
+        EXPECT_LT(q[i - 1].lodBias, q[i].lodBias);
     }
 }
 
@@ -75,6 +76,7 @@ TEST(QualityLevels, TheManagerFollowsTheStoredLevelAndScalesTheGameCameras) {
         EXPECT_EQ(QualitySettings::qualityLevel, 0);
         EXPECT_EQ(RenderPipeline::settings().mainLightShadowmapResolution, QualityLevels()[0].shadowMapSize);
         EXPECT_FLOAT_EQ(RenderPipeline::settings().renderScale, QualityLevels()[0].renderScale);
+        EXPECT_FLOAT_EQ(QualitySettings::lodBias, QualityLevels()[0].lodBias);
 
         // A level set in code is stored for the next run.
         rt.System<Managers>().Get<QualityManager>()->SetLevel(2);

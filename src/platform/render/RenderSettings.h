@@ -70,6 +70,8 @@ struct PipelineSettings {
     bool supportsCameraDepthTexture = true; // the caustics and the sea read the scene depth
     bool supportsCameraOpaqueTexture = false;
     int rendererCount = 2; // 0: the full forward renderer, 1: the light mirror renderer
+    enum class DebugLevel { Disabled, Profiling };
+    DebugLevel debugLevel = DebugLevel::Disabled; // Profiling: development builds that check their set-up
 };
 
 /// Dynamic resolution: cameras with allowDynamicResolution render at these shares of their size

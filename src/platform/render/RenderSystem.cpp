@@ -22,6 +22,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OverlayPass.h"
 #include "platform/render/PipelineHooks.h"
+#include "platform/render/PostProcessGL.h"
 #include "platform/render/RenderPass.h"
 #include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderTimingsInternal.h"
@@ -263,6 +264,9 @@ private:
     Runtime& runtime_;
     uint64_t generation_ = gl::Generation();
     GLuint emptyVao_ = 0;
+    PostProfile post_;            // this frame's blend of the volumes
+    bool postThisCamera_ = false; // the camera being resolved goes through post-processing
+    PostProcessor postProcessor_;
     int rendererIndex_ = 0;
     std::vector<RenderPass*> passes_;
     CameraTarget target_;
@@ -351,6 +355,7 @@ void ForwardRenderer::RenderFrame() {
 
     TimingsBeginFrame();
     TimingScope frameTiming(Marker::Frame);
+    post_ = PostProcessing::enabled ? PostProcessing::Evaluate() : PostProfile{};
     RenderContext ctx;
     ctx.sink = this;
     const std::vector<Camera*> cameras = Camera::allCameras();
@@ -404,9 +409,12 @@ CameraTarget ForwardRenderer::ResolveCameraTarget(Camera& cam, CameraData& cd) {
     const int w = std::max(1, static_cast<int>(static_cast<float>(fullW) * sx));
     const int h = std::max(1, static_cast<int>(static_cast<float>(fullH) * sy));
     cd.renderScale = sx;
-    cd.cameraTargetDescriptor = {w, h, RenderTextureFormat::Default, 24};
+    // Post-processing reads an HDR copy of the scene: the sun's glints keep their brightness for
+    // the bloom and the tonemapper.
+    cd.cameraTargetDescriptor = {
+        w, h, postThisCamera_ ? RenderTextureFormat::DefaultHDR : RenderTextureFormat::Default, 24};
     // The scene depth is copied from a target of our own (the screen's depth format may differ).
-    if (w == fullW && h == fullH && !wantsDepth_) {
+    if (w == fullW && h == fullH && !wantsDepth_ && !postThisCamera_) {
         t.fbo = gl::ScreenFramebuffer();
         t.x = static_cast<int>(pr.x);
         t.y = static_cast<int>(pr.y);
@@ -594,7 +602,11 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     }
     cd.viewMatrix = cam.worldToCameraMatrix();
     cd.projectionMatrix = cam.projectionMatrix();
+    const bool post = depth_ == 1 && rendererIndex_ == 0 && cam.cameraType == CameraType::Game &&
+                      !cam.targetTexture && post_.anyActive();
+    postThisCamera_ = post;
     target_ = ResolveCameraTarget(cam, cd);
+    postThisCamera_ = false;
     cullingMask_ = cam.cullingMask;
 
     SetCameraGlobals(cd, target_.w, target_.h);
@@ -695,12 +707,24 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     if (target_.intermediate) {
         // Up to the screen at the camera's viewport.
         const Rect r = target_.screenRect;
-        glBlitNamedFramebuffer(target_.fbo, gl::ScreenFramebuffer(), 0, 0, target_.w, target_.h,
-                               static_cast<GLint>(r.x), static_cast<GLint>(r.y),
-                               static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
-                               GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        RenderTexture::ReleaseTemporary(target_.intermediate);
-        timer.Lap("copy to screen");
+        if (post) {
+            TimingScope postTiming(Marker::Post);
+            target_.intermediate->SetFilterMode(FilterMode::Bilinear);
+            stats.drawCalls += postProcessor_.Render(post_, target_.intermediate, gl::ScreenFramebuffer(),
+                                                     static_cast<int>(r.x), static_cast<int>(r.y),
+                                                     static_cast<int>(r.width), static_cast<int>(r.height));
+            currentProgram_ = nullptr;
+            currentMaterial_ = nullptr;
+            RenderTexture::ReleaseTemporary(target_.intermediate);
+            timer.Lap("post-processing");
+        } else {
+            glBlitNamedFramebuffer(target_.fbo, gl::ScreenFramebuffer(), 0, 0, target_.w, target_.h,
+                                   static_cast<GLint>(r.x), static_cast<GLint>(r.y),
+                                   static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
+                                   GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            RenderTexture::ReleaseTemporary(target_.intermediate);
+            timer.Lap("copy to screen");
+        }
     }
 
     rendererIndex_ = savedIndex;

@@ -1,0 +1,107 @@
+// The post-processing stack: profiles from JSON, the volumes' blend, and what it does to a frame.
+#include <gtest/gtest.h>
+
+#include "GLScene.h"
+#include "platform/render/PostProcess.h"
+#include "platform/scene/Resources.h"
+
+using namespace Skerrow;
+using Skerrow::Test::GLScene;
+using Skerrow::Test::Pixel;
+
+TEST(PostProfile, ReadsTheEffectsItSetsAndNamesWhatIsWrong) {
+    std::string error;
+    auto p = PostProfile::Parse(R"({"tonemapping": {"mode": "filmic", "exposure": 1.5},
+                                     "vignette": {"intensity": 0.4, "color": [0.1, 0, 0]}})",
+                                "p", &error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_TRUE(p->tonemapping.active);
+    EXPECT_EQ(p->tonemapping.mode, TonemapMode::Filmic);
+    EXPECT_FLOAT_EQ(p->tonemapping.exposure, 1.5f);
+    EXPECT_TRUE(p->vignette.active);
+    EXPECT_FALSE(p->bloom.active);
+    EXPECT_FALSE(p->colorGrading.active);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"{", "p: not JSON"},
+        {"[]", "p: a profile is a JSON object"},
+        {R"({"blom": {}})", "p: : unknown key 'blom'"},
+        {R"({"bloom": {"intensity": -1}})", "p: /bloom/intensity: -1 is outside 0.0 to 10.0"},
+        {R"({"tonemapping": {"mode": "reinhard"}})",
+         "p: /tonemapping/mode: \"reinhard\" is not aces, filmic or none"},
+        {R"({"colorGrading": {"gain": [1, 1]}})", "p: /colorGrading/gain: must be [r, g, b]"},
+    };
+    for (const auto& [text, why] : bad) {
+        error.clear();
+        EXPECT_FALSE(PostProfile::Parse(text, "p", &error)) << text;
+        EXPECT_EQ(error.rfind(why, 0), 0u) << text << " -> " << error;
+    }
+    // The game's own profiles all read.
+    for (const char* name : {"base", "low", "medium", "high"})
+        EXPECT_TRUE(
+            PostProfile::Load(Resources::ContentDir() / "post" / (std::string(name) + ".json"), &error))
+            << error;
+}
+
+TEST_F(GLScene, VolumesBlendByPriorityAndWeight) {
+    auto make = [](const char* json) { return PostProfile::Parse(json, "t", nullptr); };
+    auto& a = runtime->CreateObject("a").AddComponent<Volume>();
+    a.sharedProfile = make(R"({"tonemapping": {"exposure": 2.0}, "vignette": {"intensity": 0.4}})");
+    auto& b = runtime->CreateObject("b").AddComponent<Volume>();
+    b.priority = 1;
+    b.weight = 0.5f;
+    b.sharedProfile = make(R"({"tonemapping": {"exposure": 1.0}})");
+    PostProfile r = PostProcessing::Evaluate();
+    EXPECT_FLOAT_EQ(r.tonemapping.exposure, 1.5f); // halfway from a's 2.0 to b's 1.0
+    EXPECT_FLOAT_EQ(r.vignette.intensity, 0.4f);   // b does not set it: a's stands
+    b.sharedProfile = nullptr;                     // an empty volume gives nothing
+    EXPECT_FLOAT_EQ(PostProcessing::Evaluate().tonemapping.exposure, 2.0f);
+    a.gameObject().SetActive(false);
+    EXPECT_FALSE(PostProcessing::Evaluate().anyActive());
+}
+
+TEST_F(GLScene, TheStackChangesRealPixelsAndStaysInRange) {
+    Add(Primitives::Box({2, 2, 2}), {0, 1, 0}, {0.9f, 0.1f, 0.1f, 1});
+    Frame();
+    const auto plain = Pixels();
+    auto& go = runtime->CreateObject("volume");
+    auto& v = go.AddComponent<Volume>();
+    auto load = [](const char* name) {
+        std::string error;
+        auto p = PostProfile::Load(Resources::ContentDir() / "post" / (std::string(name) + ".json"), &error);
+        EXPECT_TRUE(p) << error;
+        return p;
+    };
+    auto base = load("base");
+    auto& q = go.AddComponent<Volume>();
+    q.priority = 1;
+    v.sharedProfile = base;
+    q.sharedProfile = load("low");
+    Frame();
+    const auto low = Pixels();
+    q.sharedProfile = load("high");
+    Frame();
+    const auto high = Pixels();
+    auto differing = [](const std::vector<uint8_t>& x, const std::vector<uint8_t>& y) {
+        int n = 0;
+        for (size_t i = 0; i < x.size(); i += 4)
+            if (std::abs(x[i] - y[i]) + std::abs(x[i + 1] - y[i + 1]) + std::abs(x[i + 2] - y[i + 2]) > 6)
+                ++n;
+        return n;
+    };
+    const int all = kW * kH;
+    EXPECT_GT(differing(plain, low), all / 4);
+    EXPECT_GT(differing(low, high), all / 10);
+    // High darkens the corners (its vignette), and no channel goes out of range or to NaN black.
+    const Pixel centre = At(high, kW / 2, kH / 2), corner = At(high, 1, kH - 2),
+                plainCorner = At(plain, 1, kH - 2);
+    EXPECT_LT(corner.r + corner.g + corner.b, plainCorner.r + plainCorner.g + plainCorner.b);
+    EXPECT_GT(centre.r, centre.g); // the red box is still red
+    for (size_t i = 3; i < high.size(); i += 4)
+        ASSERT_EQ(high[i], 255);
+    // Off for the run: the plain frame again.
+    PostProcessing::enabled = false;
+    Frame();
+    EXPECT_LE(differing(plain, Pixels()), all / 100);
+    PostProcessing::enabled = true;
+}
