@@ -1,5 +1,8 @@
 #pragma once
-// PlayerMarker: a name tag 3 m above an opponent's boat on screen, with the boat's place.
+// PlayerMarker: a name tag 3 m above an opponent's boat on screen, with the boat's place. Tags
+// that would cover each other are stacked upwards so every name stays readable.
+#include <span>
+
 #include "platform/core/Object.h"
 #include "race/BoatData.h"
 
@@ -23,6 +26,12 @@ public:
     /// Before the frame renders: pins the tag's pivot to the boat's viewport point, or to
     /// (-1, -1) (off screen) when the point is behind the camera.
     void UpdatePosition();
+    /// Moves tags (of one parent) that cover each other apart vertically: the lowest on screen
+    /// stays on its boat, the others rise just above the tags they would hide. Tags off screen
+    /// are left alone. Reorders `tags` (lowest first); allocates nothing.
+    static void Separate(std::span<PlayerMarker*> tags);
+    /// Every enabled tag's UpdatePosition, then Separate; once per frame before rendering.
+    static void UpdateAll();
 
     void OnEnable() override;
     void OnDisable() override;

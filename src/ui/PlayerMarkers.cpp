@@ -1,6 +1,7 @@
 // The per-boat widgets of the race HUD: name tags, map dots and result rows.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/render/Camera.h"
 #include "platform/render/RenderPipeline.h"
@@ -14,6 +15,15 @@
 #include "ui/RaceText.h"
 
 namespace Skerrow::UI {
+namespace {
+
+// The enabled tags, in the order they came; ties in the stacking go by this order.
+std::vector<PlayerMarker*>& LiveTags() {
+    static std::vector<PlayerMarker*> tags;
+    return tags;
+}
+
+} // namespace
 
 // ---- PlayerMarker -------------------------------------------------------------------------------
 
@@ -41,13 +51,60 @@ void PlayerMarker::UpdatePosition() {
     _rect->anchoredPosition = {0, 0};
 }
 
+void PlayerMarker::Separate(std::span<PlayerMarker*> tags) {
+    auto shown = [](const PlayerMarker* t) { return t->_rect && t->_rect->anchorMin.x >= 0; };
+    auto baseY = [](const PlayerMarker* t) { return t->_rect ? t->_rect->anchorMin.y : -1.0f; };
+    for (size_t i = 1; i < tags.size(); ++i) // insertion sort: a handful of tags, stable, in place
+        for (size_t j = i; j > 0 && baseY(tags[j]) < baseY(tags[j - 1]); --j)
+            std::swap(tags[j], tags[j - 1]);
+    for (size_t i = 0; i < tags.size(); ++i) {
+        RectTransform* r = tags[i]->_rect;
+        if (!shown(tags[i])) continue;
+        r->anchoredPosition.y = 0;
+        const RectTransform* parent = r->parentRect();
+        if (!parent) continue;
+        const Rect& area = parent->canvasRect();
+        const float y = r->anchorMin.y * area.height;
+        // Rising only, each earlier tag can push this one at most once.
+        bool moved = true;
+        for (size_t pass = 0; moved && pass <= i; ++pass) {
+            moved = false;
+            for (size_t j = 0; j < i; ++j) {
+                const RectTransform* o = tags[j]->_rect;
+                if (o == r || !shown(tags[j]) || o->parentRect() != parent) continue;
+                const float dx = std::abs(r->anchorMin.x - o->anchorMin.x) * area.width;
+                const float oy = o->anchorMin.y * area.height + o->anchoredPosition.y;
+                const float gap = (r->sizeDelta.y + o->sizeDelta.y) / 2;
+                if (dx < (r->sizeDelta.x + o->sizeDelta.x) / 2 &&
+                    std::abs(y + r->anchoredPosition.y - oy) < gap) {
+                    r->anchoredPosition.y = oy + gap - y;
+                    moved = true;
+                }
+            }
+        }
+    }
+}
+
+void PlayerMarker::UpdateAll() {
+    static std::vector<PlayerMarker*> order; // keeps its capacity: no allocation after the first frames
+    order.assign(LiveTags().begin(), LiveTags().end());
+    for (PlayerMarker* t : order)
+        t->UpdatePosition();
+    Separate(order);
+}
+
 void PlayerMarker::OnEnable() {
-    _token = RenderPipeline::beginFrameRendering.Add(
-        [this](RenderContext&, const std::vector<Camera*>&) { UpdatePosition(); });
+    if (std::find(LiveTags().begin(), LiveTags().end(), this) == LiveTags().end()) LiveTags().push_back(this);
+    // The first tag lays out all of them, after every tag has its boat's point.
+    RenderPipeline::beginFrameRendering.Remove(_token);
+    _token = RenderPipeline::beginFrameRendering.Add([this](RenderContext&, const std::vector<Camera*>&) {
+        if (!LiveTags().empty() && LiveTags().front() == this) UpdateAll();
+    });
 }
 
 void PlayerMarker::OnDisable() {
     RenderPipeline::beginFrameRendering.Remove(_token);
+    std::erase(LiveTags(), this);
 }
 
 // ---- PlayerMapMarker ----------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // texts, the map and the name tags' placement, the result rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/Runtime.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Assets.h"
@@ -182,6 +184,49 @@ TEST_F(RaceHud, NameTagsFollowTheBoatAndHideBehindTheCamera) {
     boats[1]->Place = 4;
     Frames(1);
     EXPECT_EQ(FindUi<Label>(tag->gameObject(), "place")->text(), "4");
+}
+
+TEST_F(RaceHud, NameTagsAtOneScreenPointStackApartAndComeBackDown) {
+    ui->Setup(0);
+    ui->SetGameplayUi(true);
+    Frames(6);
+    std::vector<RectTransform*> tags;
+    for (const char* name : {"Ansa", "Brim", "Corra"})
+        for (PlayerMarker* m : All<PlayerMarker>())
+            if (m->gameObject().name() == std::string("PlayerMarker") + name)
+                tags.push_back(m->gameObject().GetComponent<RectTransform>());
+    ASSERT_EQ(tags.size(), 3u);
+    cam->transform().SetPosition({0, 2, 0});
+    cam->transform().SetRotation(Quat::Identity());
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+    };
+    // Side by side at one point: each tag still points at its boat, one stays there, the
+    // others rise, and no two laid-out tags cover each other.
+    for (int i = 1; i <= 3; ++i)
+        boats[static_cast<size_t>(i)]->transform().SetPosition({5, 0, 20});
+    PlayerMarker::UpdateAll();
+    Frames(1); // lays the tags out
+    std::vector<float> lifts;
+    for (RectTransform* r : tags) {
+        EXPECT_EQ(r->anchorMin, tags[0]->anchorMin);
+        lifts.push_back(r->anchoredPosition.y);
+    }
+    std::sort(lifts.begin(), lifts.end());
+    EXPECT_EQ(lifts[0], 0.0f);
+    const float height = tags[0]->sizeDelta.y - 0.01f;
+    EXPECT_GE(lifts[1] - lifts[0], height);
+    EXPECT_GE(lifts[2] - lifts[1], height);
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = i + 1; j < 3; ++j)
+            EXPECT_FALSE(overlap(tags[i]->canvasRect(), tags[j]->canvasRect())) << i << " " << j;
+    // Spread out again, every tag sits on its own boat.
+    const float xs[] = {-15, 0, 15};
+    for (int i = 1; i <= 3; ++i)
+        boats[static_cast<size_t>(i)]->transform().SetPosition({xs[i - 1], 0, 20});
+    PlayerMarker::UpdateAll();
+    for (RectTransform* r : tags)
+        EXPECT_EQ(r->anchoredPosition.y, 0.0f);
 }
 
 TEST_F(RaceHud, PausedLabelShowsWhileStoppedUnlessAPauseScreenCoversIt) {
