@@ -129,6 +129,11 @@ const std::vector<Opt>& Table() {
              o.quality = q ? *q : -1;
              return q ? std::string() : "--quality needs low, medium or high, not '" + v + "'";
          }},
+        {"--demo", nullptr, "start with the demonstration race (any input returns to the menu)",
+         [](Options& o, auto&) {
+             o.demo = true;
+             return std::string();
+         }},
         {"--overlay", nullptr, "show the frame-time, memory and render-timing read-outs (F3 toggles them)",
          [](Options& o, auto&) {
              o.overlay = true;

@@ -1,6 +1,7 @@
 #include "app/GameContent.h"
 
 #include "app/AppSettings.h"
+#include "app/AttractMode.h"
 #include "app/DefaultVolume.h"
 #include "app/MenuScene.h"
 #include "app/QualityLevels.h"
@@ -153,6 +154,8 @@ void RegisterGameContent(Runtime& rt) {
     rt.System<Managers>().Register(AppSettings::kTemplateAddress);
     DefaultVolume::Register(rt);
     QualityManager::RegisterTemplate(rt);
+    AttractMode::RegisterTemplate(rt);
+    rt.System<Managers>().Register(AttractMode::kTemplateAddress);
     rt.System<Managers>().Register(QualityManager::kTemplateAddress);
     Diagnostics::PerformanceOverlay::RegisterTemplate(rt);
     rt.System<Managers>().Register(Diagnostics::PerformanceOverlay::kTemplateAddress);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/AttractMode.h"
 #include "app/HeadlessRace.h"
 #include "app/QualityLevels.h"
 #include "app/ResultsReport.h"
@@ -108,6 +109,7 @@ int Run(const Options& o) {
     if (o.quality >= 0 && !StoreQualityLevel(o.quality))
         std::fprintf(stderr, "skerrow: --quality: the level could not be stored, so the stored one stays\n");
     Diagnostics::PerformanceOverlay::startVisible = o.overlay;
+    AttractMode::startAtOnce = o.demo;
     if (!o.screenshot.empty()) return RunScreenshot(o);
     if (o.headless) {
         return RunHeadlessRaceCommand(o);
