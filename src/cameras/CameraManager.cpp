@@ -77,10 +77,25 @@ void CameraManager::Update() {
     }
     if (input.GetKeyDown(Key::H) || (input.touchCount() > 0 && input.GetTouch(0).tapCount == 2 &&
                                      input.GetTouch(0).phase == TouchPhase::Began)) {
-        if (UI) UI->SetActive(!UI->activeSelf());
+        ShowInterface(!interfaceShown_);
+    } else if (!interfaceShown_) {
+        ShowInterface(false); // a HUD made since (the race's arrives a moment after the level) stays hidden
     }
     if (controls_)
         if (InputAction* next = controls_->FindAction("NextCamera"); next && next->triggered()) CycleMode();
+}
+
+void CameraManager::ShowInterface(bool shown) {
+    interfaceShown_ = shown;
+    if (UI) {
+        if (auto* canvas = UI->GetComponent<Canvas>())
+            canvas->visible = shown;
+        else
+            UI->SetActive(shown);
+    }
+    if (RaceManager::RaceData)
+        for (const BoatData& b : RaceManager::RaceData->boats)
+            if (b.Boat && b.Boat->RaceUi) b.Boat->RaceUi->SetShown(shown);
 }
 
 void CameraManager::PlayCutscene() {

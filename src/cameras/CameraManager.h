@@ -27,7 +27,7 @@ public:
 
     static constexpr int kUnwanted = 5, kStaticLive = 11, kModeLive = 15;
 
-    GameObject* UI = nullptr; // the on-screen interface that H and the double tap toggle
+    GameObject* UI = nullptr; // the camera's own labels; H and the double tap hide them with the HUD
     CameraModes _camModes = CameraModes::Cutscene;
     TimelineDirector* _cutsceneDirector = nullptr;
     std::vector<VirtualCameraBase*> _cutsceneCameras; // the static cameras, in order
@@ -55,6 +55,10 @@ public:
     void DisableCutscene();
     /// Race, drone, static, replay, then race again; from the fly-through, the race camera.
     void CycleMode();
+    /// Shows or hides the on-screen interface: the camera's labels and the players' race HUDs
+    /// (out of sight only; they go on updating). H and the double tap toggle it.
+    void ShowInterface(bool shown);
+    bool interfaceShown() const { return interfaceShown_; }
 
     /// The label for a static camera's object name (names shorter than 9 characters: empty).
     static std::string StaticCamLabel(const std::string& objectName);
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<InputActionMap> controls_;
     std::string staticCamLabel_;
     int stoppedToken_ = 0;
+    bool interfaceShown_ = true;
     TimelineDirector* listened_ = nullptr;
 };
 

@@ -23,6 +23,8 @@ public:
     virtual void UpdateCheckPoint(int checkPointCount) = 0; // checkpoints passed this lap
     /// The boat crossed the start line but the lap did not count: a checkpoint was missed.
     virtual void StartLineWithoutLap() {}
+    /// The player hid or showed the on-screen interface; the display goes on updating meanwhile.
+    virtual void SetShown(bool) {}
 };
 
 class SpectatorCamera {

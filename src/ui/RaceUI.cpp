@@ -207,6 +207,11 @@ void RaceUI::SetGameStats(bool enable) {
     if (raceStat) raceStat->SetActive(enable);
 }
 
+void RaceUI::SetShown(bool shown) {
+    // Only out of sight: the timers, tags and hints keep running and are right when it returns.
+    if (auto* canvas = gameObject().GetComponent<Canvas>()) canvas->visible = shown;
+}
+
 void RaceUI::Disable() {
     gameObject().SetActive(false);
 }

@@ -61,6 +61,7 @@ public:
     void UpdateSpeed(float velocity) override;
     void UpdateCheckPoint(int checkPointCount) override;
     void StartLineWithoutLap() override;
+    void SetShown(bool shown) override;
 
     void FinishMatch();
     void SetGameStats(bool enable);

@@ -15,12 +15,14 @@
 #include "platform/core/Runtime.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Ui.h"
 #include "platform/vcam/CameraBrain.h"
 #include "platform/vcam/ClearShot.h"
 #include "platform/vcam/TimelineDirector.h"
 #include "platform/vcam/VirtualCamera.h"
 #include "race/Boat.h"
 #include "race/RaceManager.h"
+#include "race/RaceViews.h"
 #include "water/GerstnerKernel.h"
 #include "water/Water.h"
 #include "water/WaterResources.h"
@@ -209,6 +211,43 @@ TEST(CameraManager, ADoubleTapTogglesTheInterfaceATripleTapDoesNot) {
     EXPECT_FALSE(ui.activeSelf());
     l.Press(Key::H);
     EXPECT_TRUE(ui.activeSelf());
+}
+
+// A display that only records whether it is shown.
+struct ShownDisplay : RaceDisplay {
+    bool shown = true;
+    void Setup(int) override {}
+    void MatchEnd() override {}
+    void UpdatePlaceCounter(int) override {}
+    void UpdateSpeed(float) override {}
+    void UpdateLapCounter(int) override {}
+    void UpdateCheckPoint(int) override {}
+    void SetShown(bool s) override { shown = s; }
+};
+
+TEST(CameraManager, HHidesTheRaceHudWithTheLabelsWithoutSwitchingThemOff) {
+    ShownDisplay hud, later;
+    Level l;
+    GameObject& labels = l.rt.CreateObject("CameraCanvas");
+    labels.AddComponent<RectTransform>();
+    Canvas& canvas = labels.AddComponent<Canvas>();
+    l.manager->UI = &labels;
+    Boat& boat = l.boats[0]->AddComponent<Boat>();
+    RaceManager::RaceData->boats[0].Boat = &boat;
+    boat.RaceUi = &hud;
+    l.Press(Key::H);
+    EXPECT_FALSE(l.manager->interfaceShown());
+    EXPECT_FALSE(hud.shown);
+    EXPECT_FALSE(canvas.visible);
+    EXPECT_TRUE(labels.activeSelf()) << "switched off, the labels' updates would stop";
+    // A HUD that arrives while the interface is hidden stays hidden.
+    boat.RaceUi = &later;
+    l.Frames();
+    EXPECT_FALSE(later.shown);
+    l.Press(Key::H);
+    EXPECT_TRUE(later.shown);
+    EXPECT_TRUE(canvas.visible);
+    boat.RaceUi = nullptr;
 }
 
 TEST(ReplayCamera, SetTargetOutsideTheRosterFails) {

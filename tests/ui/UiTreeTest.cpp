@@ -101,6 +101,21 @@ TEST_F(UiTree, ChildrenNestInTheirParentAndInactiveSubtreesVanish) {
     EXPECT_EQ(ui->HitTest({450, 720 - 280}), nullptr);
 }
 
+TEST_F(UiTree, AHiddenCanvasIsNeitherHitNorClickedButStaysActive) {
+    Button& b = MakeButton("b", {0, 0});
+    int clicks = 0;
+    b.onClick.Add([&] { ++clicks; });
+    Canvas& canvas = *root->GetComponent<Canvas>();
+    canvas.visible = false;
+    ui->Process(Click({640, 360}));
+    EXPECT_EQ(ui->HitTest({640, 360}), nullptr);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(b.isActiveAndEnabled());
+    canvas.visible = true;
+    ui->Process(Click({640, 360}));
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UiTree, HitTestingTakesTheLastDrawnAndSiblingOrderDecides) {
     Button& under = MakeButton("under", {0, 0});
     RectTransform& cover = Box(*root, "cover", {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {100, 40});

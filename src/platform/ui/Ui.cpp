@@ -422,7 +422,7 @@ void UiSystem::Layout() {
         std::stable_sort(canvases_.begin(), canvases_.end(), bySort);
     for (Canvas* c : canvases_) {
         GameObject& go = c->gameObject();
-        if (!go.activeInHierarchy() || !c->enabled()) continue;
+        if (!go.activeInHierarchy() || !c->enabled() || !c->visible) continue;
         Transform* up = go.transform().parent();
         if (up && up->gameObject().GetComponentInParent<Canvas>()) continue; // drawn with its outer canvas
         const Rect whole(0, 0, screen.x / scale, screen.y / scale);

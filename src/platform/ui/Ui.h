@@ -93,6 +93,9 @@ private:
 class Canvas : public Component {
 public:
     int sortOrder = 0;
+    /// Hidden, the tree is neither laid out, drawn nor hit by the pointer or focus moves, while its
+    /// objects stay active and their updates and routines go on.
+    bool visible = true;
     void OnEnable() override;
     void OnDisable() override;
 };
