@@ -21,8 +21,11 @@ bool AttractMode::Input(Runtime& rt) {
     const bool moved = mouseX_ >= 0 && (m.x != mouseX_ || m.y != mouseY_);
     mouseX_ = m.x;
     mouseY_ = m.y;
-    return input.anyKey() || input.touchCount() > 0 || input.GetMouseButton(0) || input.GetMouseButton(1) ||
-           moved;
+    // A tap shorter than a frame is down and up within it: held keys and this frame's presses.
+    bool pressed = input.anyKey();
+    for (int k = 1; k < static_cast<int>(Key::Count) && !pressed; ++k)
+        pressed = input.GetKeyDown(static_cast<Key>(k));
+    return pressed || input.touchCount() > 0 || input.GetMouseButton(0) || input.GetMouseButton(1) || moved;
 }
 
 bool AttractMode::StartDemo() {
