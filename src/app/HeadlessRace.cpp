@@ -102,7 +102,7 @@ HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
     out.results.seed = cfg.seed;
     Runtime rt;
     rt.System<Audio::AudioSystem>().SetSilent();    // nobody listens; the sources still keep time
-    rt.System<VirtualCameraSystem>().unseen = true; // nor watches: no shot choice
+    rt.System<VirtualCameraSystem>().unseen = true; // nor watches: no camera work
     if (cfg.onStart) cfg.onStart(rt);
     // In the persistent scene before the race is set up, so it sees the first frame of the race.
     RaceWatcher& watcher =

@@ -192,6 +192,7 @@ void VirtualCameraSystem::Remove(CameraBrain& brain) {
 }
 
 void VirtualCameraSystem::Step(float dt) {
+    if (unseen) return; // nothing is drawn: no camera needs placing
     // A snapshot: updates may enable or disable cameras.
     const auto cams = cameras_;
     for (VirtualCameraBase* c : cams)
