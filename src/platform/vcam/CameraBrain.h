@@ -84,6 +84,9 @@ public:
     /// The height a camera must stay above at a world point (sea, land); -infinity for none.
     std::function<float(const Vec3&)> floor;
     float FloorAt(const Vec3& p) const;
+    /// Nothing draws what the cameras see (a headless run): shot groups stop weighing their shots
+    /// (the line-of-sight rays) and keep the shot they have.
+    bool unseen = false;
 
     void Add(VirtualCameraBase& cam);
     void Remove(VirtualCameraBase& cam);

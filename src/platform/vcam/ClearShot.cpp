@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Runtime.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/vcam/CameraBrain.h"
 
 namespace Skerrow {
 namespace {
@@ -74,6 +76,17 @@ void ClearShot::Refresh() {
 void ClearShot::UpdateState(float dt) {
     Refresh();
     liveFor_ += dt;
+    if (const auto* sys = gameObject().runtime().FindSystem<VirtualCameraSystem>(); sys && sys->unseen) {
+        // Nobody watches: the shot there is (or the first) stays, unweighed.
+        if (!live_ && !shots_.empty()) {
+            live_ = shots_.front();
+            liveFor_ = 0;
+            live_->OnBecameLive();
+        }
+        if (live_) live_->UpdateState(dt);
+        state_ = live_ ? live_->state() : CameraState{};
+        return;
+    }
     for (VirtualCamera* s : shots_)
         s->UpdateState(dt);
     if (entries_.empty()) {
