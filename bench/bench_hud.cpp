@@ -29,6 +29,9 @@
 
 // Counts heap allocations, to show that a steady HUD frame makes none.
 static std::atomic<long> g_allocations{0};
+// GCC takes the replaced operator new for the library's own and warns at the matching free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -40,6 +43,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 using namespace Skerrow;
 

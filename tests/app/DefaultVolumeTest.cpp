@@ -50,7 +50,9 @@ TEST(DefaultVolume, TheQualityVolumeFollowsTheLevelAndEmptyOrMissingEntriesClear
             rt.Frame(1.0f / 60.0f);
         EXPECT_EQ(m.dv->currentQualityLevel(), s.level);
         EXPECT_EQ(m.quality->sharedProfile != nullptr, s.hasProfile) << "level " << s.level;
-        if (s.hasProfile) EXPECT_EQ(m.quality->sharedProfile, high);
+        if (s.hasProfile) {
+            EXPECT_EQ(m.quality->sharedProfile, high);
+        }
     }
     rt.Quit();
     QualitySettings::Reset();

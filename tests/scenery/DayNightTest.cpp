@@ -102,7 +102,7 @@ TEST_F(DayNight, NoonAndMidnightValues) {
     dn->SetTimeOfDay(0.7f, false);
     EXPECT_NEAR(sun->color.g, morning.g, 1e-5f);
     // The night fade: 0 between 1/3 and 2/3, 1 before 1/6 and after 5/6.
-    for (const auto [t, fade] : {std::pair{0.34f, 0.0f}, {0.66f, 0.0f}, {0.16f, 1.0f}, {0.9f, 1.0f}}) {
+    for (const auto& [t, fade] : {std::pair{0.34f, 0.0f}, {0.66f, 0.0f}, {0.16f, 1.0f}, {0.9f, 1.0f}}) {
         dn->SetTimeOfDay(t, false);
         EXPECT_NEAR(NightFade(), fade, 0.03f) << "t = " << t;
     }
