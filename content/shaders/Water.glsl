@@ -192,8 +192,11 @@ void main() {
     float crest = smoothstep(0.6, 1.1, v_Crest);
     float foamAmount = clamp(max(max(shore, crest * 0.6), fx.r), 0.0, 1.0);
     float foam = 0.0;
-    if (foamAmount > 0.02) { // most of the sea has none: skip its two reads
-        vec3 foamTex = texture(_FoamMap, v_World.xz * 0.19 + n.xz * 0.05).rgb;
+    if (foamAmount > 0.02) { // most of the sea has none: skip its reads
+        vec2 foamUV = v_World.xz * 0.19 + n.xz * 0.05;
+        // A finer, turned second read breaks the cells up, so trails read as froth, not tiles.
+        vec3 foamTex = mix(texture(_FoamMap, foamUV).rgb,
+                           texture(_FoamMap, mat2(0.8, -0.6, 0.6, 0.8) * foamUV * 2.3 + 0.37).rgb, 0.5);
         vec3 foamRamp = texture(_AbsorptionScatteringRamp, vec2(foamAmount, 0.625)).rgb;
         foam = clamp(dot(foamTex, foamRamp), 0.0, 1.0);
     }

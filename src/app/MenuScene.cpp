@@ -68,8 +68,8 @@ void MenuPreview::LateUpdate() {
     cam.nearClipPlane = 0.3f;
     // The fog has the sea by 600 m; nothing further needs drawing.
     cam.farClipPlane = 600;
-    cam.transform().SetPosition(kPreviewAt + Vec3(-2.0f, 1.8f, -9.0f));
-    cam.transform().LookAt(kPreviewAt + Vec3(-2.6f, 0.4f, 0));
+    cam.transform().SetPosition(kPreviewAt + Vec3(-2.5f, 2.2f, -11.5f));
+    cam.transform().LookAt(kPreviewAt + Vec3(-3.3f, 0.4f, 0));
 }
 
 void BuildMenuScene(Runtime& rt) {
