@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "app/QualityLevels.h"
 #include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
 
@@ -29,7 +30,8 @@ GameSettings ReadGameSettings(const Prefs& prefs, bool warn) {
     s.fullscreen = Stored(prefs, kFullscreenPref, 0, 1, s.fullscreen ? 1 : 0, warn) == 1;
     s.windowSize =
         Stored(prefs, kWindowSizePref, 0, static_cast<int>(kWindowSizes.size()) - 1, s.windowSize, warn);
-    s.quality = Stored(prefs, kQualityPref, 0, static_cast<int>(kQualityLevels.size()) - 1, s.quality, warn);
+    s.quality = Stored(prefs, kQualityPref, 0, static_cast<int>(kQualityLevels.size()) - 1,
+                       DefaultQualityLevel(), warn);
     return s;
 }
 

@@ -29,7 +29,7 @@ struct GameSettings {
     int volume = 80;   // 0..100
     bool fullscreen = false;
     int windowSize = 2; // 1280 x 720
-    int quality = 2;    // High
+    int quality = 2;    // High (ReadGameSettings starts Low on a software rasteriser)
     bool operator==(const GameSettings&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/render/RenderPipeline.h"
 #include "platform/scene/Assets.h"
 #include "water/Water.h"
@@ -70,14 +71,20 @@ std::optional<int> QualityIndexByName(std::string_view name) {
     return std::nullopt;
 }
 
+int DefaultQualityLevel() {
+    const GraphicsDevice* device = GraphicsDevice::Current();
+    return device && device->info().software() ? kSoftwareQualityLevel : kDefaultQualityLevel;
+}
+
 int StoredQualityLevel(const Prefs& prefs) {
-    if (!prefs.HasKey(kQualityLevelPref)) return kDefaultQualityLevel;
-    const int v = prefs.GetInt(kQualityLevelPref, kDefaultQualityLevel);
+    const int fallback = DefaultQualityLevel();
+    if (!prefs.HasKey(kQualityLevelPref)) return fallback;
+    const int v = prefs.GetInt(kQualityLevelPref, fallback);
     if (v >= 0 && v < static_cast<int>(QualityLevels().size())) return v;
     Log::Warning(std::string("preferences: ") + kQualityLevelPref + " = " + std::to_string(v) +
                  " is not a quality level (0 to " + std::to_string(QualityLevels().size() - 1) + "); using " +
-                 QualityLevels()[kDefaultQualityLevel].name);
-    return kDefaultQualityLevel;
+                 QualityLevels()[fallback].name);
+    return fallback;
 }
 
 bool StoreQualityLevel(int level) {

@@ -34,12 +34,18 @@ struct QualityLevel {
 
 inline constexpr const char* kQualityLevelPref = kQualityPref; // index into QualityLevels()
 inline constexpr int kDefaultQualityLevel = 2;                 // High
+inline constexpr int kSoftwareQualityLevel = 0;                // Low, on a software rasteriser
+
+/// The level to start with when none is stored: High, or Low when the frames are drawn by the CPU
+/// (High runs at about 11 fps at 1280x720 there, Low at about 26).
+int DefaultQualityLevel();
 
 /// Low, Medium, High (index 0, 1, 2).
 const std::array<QualityLevel, 3>& QualityLevels();
 /// Index of a level by name, any case ("low", "Medium"); none for another text.
 std::optional<int> QualityIndexByName(std::string_view name);
-/// The stored level brought into range (a bad value gives High with one warning).
+/// The stored level brought into range (nothing stored or a bad value, the last with one warning,
+/// gives DefaultQualityLevel()).
 int StoredQualityLevel(const Prefs& prefs);
 
 /// A level given on the command line: stored in the player's preferences before the game starts,

@@ -31,7 +31,16 @@ TEST(QualityLevels, NamesOnTheCommandLineAndStoredValues) {
 
     const auto dir = Testing::TempDir("quality-prefs");
     Prefs prefs(dir / "prefs.json");
-    EXPECT_EQ(StoredQualityLevel(prefs), kDefaultQualityLevel); // nothing stored
+    EXPECT_EQ(StoredQualityLevel(prefs), kDefaultQualityLevel); // nothing stored, no device
+    // With nothing stored the game starts Low when the CPU draws the frames.
+    for (const auto& [renderer, software] : {std::pair{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                                             {"softpipe", true},
+                                             {"AMD Radeon RX 6600 (radeonsi, navi23)", false},
+                                             {"", false}}) {
+        DeviceInfo info;
+        info.renderer = renderer;
+        EXPECT_EQ(info.software(), software) << renderer;
+    }
     for (const auto& [stored, level] : {std::pair{0, 0}, {2, 2}, {3, 2}, {-1, 2}}) {
         prefs.SetInt(kQualityLevelPref, stored);
         EXPECT_EQ(StoredQualityLevel(prefs), level) << stored;

@@ -38,6 +38,13 @@ struct DeviceInfo {
     std::string vendor, renderer, version, glslVersion, videoDriver;
     int major = 0, minor = 0;
     int maxTextureSize = 0, maxSamples = 0;
+    /// The frames are drawn by the CPU (Mesa's llvmpipe, softpipe or swrast), so the game should
+    /// start with its cheaper settings.
+    bool software() const {
+        for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+            if (renderer.find(name) != std::string::npos) return true;
+        return false;
+    }
 };
 
 class GraphicsDevice {
