@@ -59,7 +59,37 @@ MeshRenderer& Draw(GameObject& go, std::shared_ptr<Mesh> mesh, std::shared_ptr<M
 
 // ---- the sky --------------------------------------------------------------------------------------
 
-DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds) {
+// Keeps the boats out of the reflection probe's captures: they move, and a capture stays until
+// the next time of day, so a boat caught in it would hang in every reflection.
+class ProbeHidesBoats : public Component {
+protected:
+    void OnEnable() override {
+        before_ = ReflectionProbe::beforeCapture.Add([this](ReflectionProbe&, Camera&) {
+            hidden_.clear();
+            for (Boat* boat : gameObject().runtime().FindObjectsOfType<Boat>())
+                for (Renderer* r : boat->gameObject().GetComponentsInChildren<Renderer>())
+                    if (!r->forceHidden) {
+                        r->forceHidden = true;
+                        hidden_.push_back(r);
+                    }
+        });
+        after_ = ReflectionProbe::afterCapture.Add([this](ReflectionProbe&, Camera&) {
+            for (Renderer* r : hidden_)
+                r->forceHidden = false;
+            hidden_.clear();
+        });
+    }
+    void OnDisable() override {
+        ReflectionProbe::beforeCapture.Remove(before_);
+        ReflectionProbe::afterCapture.Remove(after_);
+    }
+
+private:
+    std::vector<Renderer*> hidden_;
+    int before_ = 0, after_ = 0;
+};
+
+DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds, const Vec3& probeAt) {
     GameObject& go = rt.CreateObject("DayNight", &root.gameObject().scene());
     go.transform().SetParent(&root, false);
     go.SetActive(false);
@@ -75,8 +105,13 @@ DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds)
     dn._skybox = sky;
     dn.clouds = clouds;
     dn.cloudOffset = 20;
-    GameObject& probe = Child(rt, root, "Reflection Probe", {0, 12, 0});
-    dn.reflections.push_back(&probe.AddComponent<ReflectionProbe>());
+    // One probe for the whole sea, low over the course where the boats race: the island stands
+    // on one side of it, the open sea on the other.
+    GameObject& probeGo = Child(rt, root, "Reflection Probe", probeAt);
+    probeGo.AddComponent<ProbeHidesBoats>();
+    auto& probe = probeGo.AddComponent<ReflectionProbe>();
+    probe.cullingMask = ~Layers::GetMask({"Water", "UI", "Player1", "Player2", "Player3", "Player4"});
+    dn.reflections.push_back(&probe);
     go.SetActive(true);
     return &dn;
 }
@@ -316,7 +351,9 @@ DayNightController* Dress(Runtime& rt, const Options& o) {
     GameObject& root = rt.CreateObject(kRoot, &rt.activeScene());
     const IslandTerrain terrain = IslandTerrain::Generate(IslandTerrainSettings{});
     Transform* clouds = o.clouds ? Clouds(rt, root.transform()) : nullptr;
-    DayNightController* dn = SkyAndLight(rt, root.transform(), clouds);
+    const Vec3 probeAt =
+        o.courseGates.empty() ? Vec3(0, 0, -terrain.ShoreRadius(-1.5707963f) - 40) : o.courseGates.front();
+    DayNightController* dn = SkyAndLight(rt, root.transform(), clouds, {probeAt.x, 3, probeAt.z});
     if (o.buoys) BuoyLines(rt, root.transform(), o);
     if (o.shore) Shore(rt, root.transform(), terrain);
     if (o.vegetation) Plants(rt, root.transform(), terrain);
