@@ -78,13 +78,10 @@ vec3 SkyGradient(vec3 d) {
 uniform samplerCube _GlossyEnvironmentCubeMap;
 uniform vec4 _GlossyEnvironmentParams; // (1 once a probe has captured, highest mip, 0, 0)
 
-// Light from the surroundings along r, linear; 0 until a probe has captured. A capture holds no
-// sea, so below the horizon the sea is taken to mirror a share of what is above it.
+// Light from the surroundings along r, linear; 0 until a probe has captured.
 vec3 Environment(vec3 r, float roughness) {
     if (_GlossyEnvironmentParams.x < 0.5) return vec3(0.0);
-    float below = r.y < 0.0 ? 0.3 : 1.0;
-    vec3 d = vec3(r.x, abs(r.y), r.z);
-    return Linear(textureLod(_GlossyEnvironmentCubeMap, d, roughness * _GlossyEnvironmentParams.y).rgb) * below;
+    return Linear(textureLod(_GlossyEnvironmentCubeMap, r, roughness * _GlossyEnvironmentParams.y).rgb);
 }
 
 // Lambert plus a Blinn highlight; albedo as a display colour, result linear.
