@@ -28,8 +28,11 @@ void FitWindowToDisplay(int& width, int& height, int boundsW, int boundsH) {
 }
 
 namespace {
-// A stored size from a bigger monitor must not open a window hanging off a small screen.
+// A stored size from a bigger monitor must not open a window hanging off a small screen. The
+// offscreen driver's made-up display is no screen, so its windows keep the size asked for.
 void FitToUsableDisplay(int& w, int& h) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0) return;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) FitWindowToDisplay(w, h, usable.w, usable.h);
 }
