@@ -1,5 +1,6 @@
 #include "app/GameContent.h"
 
+#include "app/AdsManager.h"
 #include "app/AppSettings.h"
 #include "app/AttractMode.h"
 #include "app/DefaultVolume.h"
@@ -157,6 +158,8 @@ void RegisterGameContent(Runtime& rt) {
     AttractMode::RegisterTemplate(rt);
     rt.System<Managers>().Register(AttractMode::kTemplateAddress);
     rt.System<Managers>().Register(QualityManager::kTemplateAddress);
+    AdsManager::RegisterTemplate(rt);
+    rt.System<Managers>().Register(AdsManager::kTemplateAddress);
     Diagnostics::PerformanceOverlay::RegisterTemplate(rt);
     rt.System<Managers>().Register(Diagnostics::PerformanceOverlay::kTemplateAddress);
     // The player's Time action steps the level's time of day (a level without one ignores it).
