@@ -558,6 +558,16 @@ void UiSystem::Process(const UiInput& in) {
     Layout();
     if (focused_ && !Usable(focused_)) SetFocus(nullptr);
     std::erase_if(captures_, [](const Capture& c) { return !c.target->isActiveAndEnabled(); });
+    if (inputHeld_) {
+        for (const UiInput::Pointer& p : in.pointers)
+            if (p.id == 0) mouse_ = p.position;
+        for (const Capture& c : captures_)
+            c.target->pressed_ = false;
+        captures_.clear();
+        for (GameObject* go : drawOrder_)
+            go->ForEachComponent<Selectable>([](Selectable& s) { s.hovered_ = false; });
+        return;
+    }
 
     for (const UiInput::Pointer& p : in.pointers) {
         if (p.id == 0) mouse_ = p.position;

@@ -356,6 +356,10 @@ public:
     bool IsPointerOverUi(Vec2 screenPx) const { return HitTest(screenPx) != nullptr; }
     /// Escape / the east button / the back gesture.
     Event<> cancel;
+    /// Held, the UI takes no input: presses, navigation, typing and cancel are dropped, hover and
+    /// pressed states are cleared (a full-screen card over everything has the player's attention).
+    void SetInputHeld(bool held) { inputHeld_ = held; }
+    bool inputHeld() const { return inputHeld_; }
 
     // ---- drawing ----
     /// Raised while the frame's immediate-mode GUI is open (Dear ImGui calls are allowed there;
@@ -395,6 +399,7 @@ private:
     std::vector<GameObject*> drawOrder_; // objects of the last layout, in draw order
     Selectable* focused_ = nullptr;
     bool focusVisible_ = false;
+    bool inputHeld_ = false;
     std::optional<Vec2> mouse_;
     struct Capture {
         int pointer;
