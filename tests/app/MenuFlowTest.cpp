@@ -96,9 +96,9 @@ T* MenuWidget(Runtime& rt, const std::string& path) {
 
 // The loop a player goes through, on the offscreen window and through SDL's event queue: choose a
 // hull with the mouse, a colour on its slider, the trim with the keyboard, one lap, type a name;
-// start; pause the race (Esc, then the window losing focus, then minimised) and resume it from
-// the pause menu; let the race finish, continue from the results; find the menu again with the
-// same choices; quit with Esc.
+// start; hide the HUD with H; pause the race (Esc, then the window losing focus, then minimised)
+// and resume it from the pause menu; let the race finish and see the results come up; continue;
+// find the menu again with the same choices; quit with Esc.
 // The player's boat is steered by the computer controller here (the roster entry is marked
 // computer-steered before the boats spawn): a test cannot drive the course by keys in reasonable
 // time, and the computer boat goes through the same engine, gates and finish as the player's.
@@ -112,7 +112,7 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
         BoatLivery livery;
         int laps = 0;
         bool finished = false, pauseMenuShown = false, clockStopped = false, boatStopped = false;
-        bool hudPausedHidden = false;
+        bool hudPausedHidden = false, hudHidden = false, resultsShown = false;
         bool focusPaused = false, minimisedPaused = false, renderPaused = false, renderBack = false;
         int primary = -1;
     } seen;
@@ -156,6 +156,19 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
         return true;
     });
     p.Then([](Runtime&) { return RaceManager::RaceStarted && RaceManager::RaceTime > 2; });
+    // H hides the HUD for the rest of the race; the pause menu and the results still show.
+    auto hudCanvas = [] {
+        auto& race = RaceManager::RaceData;
+        auto* display = race && !race->boats.empty() && race->boats[0].Boat
+                            ? dynamic_cast<UI::RaceUI*>(race->boats[0].Boat->RaceUi)
+                            : nullptr;
+        return display ? display->gameObject().GetComponent<Canvas>() : nullptr;
+    };
+    p.Key(Key::H);
+    p.Then([&](Runtime&) {
+        seen.hudHidden = hudCanvas() && !hudCanvas()->visible;
+        return true;
+    });
     // Esc pauses: the clock and the boats stand still, the pause menu is up.
     p.Key(Key::Escape);
     p.Then([&](Runtime& rt) {
@@ -212,6 +225,11 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
         return seen.finished;
     });
     p.Wait(3);
+    p.Then([&](Runtime&) {
+        auto* display = dynamic_cast<UI::RaceUI*>(playerBoat()->RaceUi);
+        seen.resultsShown = hudCanvas() && hudCanvas()->visible && display->resultsShown();
+        return true;
+    });
     p.Click([&]() -> Selectable* {
         auto* display = playerBoat() ? dynamic_cast<UI::RaceUI*>(playerBoat()->RaceUi) : nullptr;
         Button* b = display ? display->continueButton : nullptr;
@@ -251,6 +269,7 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
     EXPECT_EQ(seen.livery.primaryColor, ConstantData::GetPaletteColor(seen.primary));
     EXPECT_EQ(seen.livery.trimColor, ConstantData::GetPaletteColor(2));
     EXPECT_EQ(seen.laps, 1);
+    EXPECT_TRUE(seen.hudHidden) << "H did not hide the HUD";
     EXPECT_TRUE(seen.pauseMenuShown);
     EXPECT_TRUE(seen.clockStopped) << "the race clock ran on while paused";
     EXPECT_TRUE(seen.boatStopped) << "the boats moved while paused";
@@ -260,6 +279,7 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
     EXPECT_TRUE(seen.renderPaused) << "a minimised window was still drawn";
     EXPECT_TRUE(seen.renderBack);
     EXPECT_TRUE(seen.finished) << "the player's boat did not finish";
+    EXPECT_TRUE(seen.resultsShown) << "the results stayed hidden with the HUD";
     EXPECT_EQ(back.hull, 1);
     EXPECT_EQ(back.laps, 0);
     EXPECT_EQ(back.primary, seen.primary);

@@ -192,7 +192,9 @@ void VirtualCameraSystem::Remove(CameraBrain& brain) {
 }
 
 void VirtualCameraSystem::Step(float dt) {
-    if (unseen) return; // nothing is drawn: no camera needs placing
+    // Nothing draws what the cameras see (Runtime::unseen): every camera stays where it is, so no
+    // shot is weighed (the line-of-sight rays) and none is placed.
+    if (runtime_.unseen()) return;
     // A snapshot: updates may enable or disable cameras.
     const auto cams = cameras_;
     for (VirtualCameraBase* c : cams)

@@ -84,9 +84,6 @@ public:
     /// The height a camera must stay above at a world point (sea, land); -infinity for none.
     std::function<float(const Vec3&)> floor;
     float FloorAt(const Vec3& p) const;
-    /// Nothing draws what the cameras see (a headless run): Step leaves every camera where it is,
-    /// so no shot is weighed (the line-of-sight rays) and no camera placed.
-    bool unseen = false;
 
     void Add(VirtualCameraBase& cam);
     void Remove(VirtualCameraBase& cam);
