@@ -11,26 +11,20 @@
 
 #include <algorithm>
 #include <chrono>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/IslandBench.h"
+
 #include "app/QualityLevels.h"
-#include "app/Screenshot.h"
 #include "diagnostics/PerformanceOverlay.h"
-#include "platform/core/Runtime.h"
-#include "platform/render/GraphicsDevice.h"
 #include "platform/render/PostProcess.h"
-#include "platform/render/Render.h"
-#include "platform/render/RenderSystem.h"
 #include "platform/scene/Managers.h"
-#include "water/WaterSystemFeature.h"
 
 using namespace Skerrow;
 
@@ -70,52 +64,20 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-struct World {
-    std::unique_ptr<GraphicsDevice> device;
-    std::unique_ptr<Runtime> rt;
-    std::shared_ptr<WaterSystem::WaterSystemFeature> feature;
-    App::IslandView view;
-    bool ok = false;
-};
-
-World& TheWorld() {
-    static World w = [] {
-        World made;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+Bench::IslandWorld& TheWorld() {
+    [[maybe_unused]] static const bool ownPrefs = [] {
         // The quality level is stored as it changes: not in the player's own preferences.
         const auto prefs = std::filesystem::temp_directory_path() / "skerrow-bench-quality";
         std::filesystem::create_directories(prefs);
         setenv("XDG_CONFIG_HOME", prefs.c_str(), 1);
-        DeviceConfig c;
-        c.offscreen = true;
-        c.width = 1280;
-        c.height = 720;
-        try {
-            made.device = GraphicsDevice::Create(c);
-        } catch (const DeviceError& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return made;
-        }
-        made.feature = App::InstallWaterFeature();
-        made.rt = std::make_unique<Runtime>();
-        made.rt->System<RenderSystem>();
-        std::string error;
-        if (!made.view.Start(*made.rt, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return made;
-        }
-        for (int i = 0; i < 180; ++i) {
-            made.view.BeforeFrame(*made.rt, "race");
-            made.rt->Frame(1.0f / 60.0f);
-        }
-        made.ok = made.view.ready();
-        return made;
+        return true;
     }();
+    static Bench::IslandWorld w;
     return w;
 }
 
 void Frame(benchmark::State& state) {
-    World& w = TheWorld();
+    Bench::IslandWorld& w = TheWorld();
     if (!w.ok) {
         state.SkipWithError("no GL device or no scene");
         return;
@@ -131,19 +93,16 @@ void Frame(benchmark::State& state) {
     quality->SetLevel(level);
     PostProcessing::enabled = post;
     readouts->SetVisible(overlay);
-    for (int i = 0; i < 5; ++i) { // the quality volume's profile loads a frame later
-        w.view.BeforeFrame(*w.rt, "race");
-        w.rt->Frame(1.0f / 60.0f);
-    }
+    for (int i = 0; i < 5; ++i) // the quality volume's profile loads a frame later
+        w.Frame();
     const double load = LoadAverage();
     const std::clock_t cpu0 = std::clock();
     const double main0 = ThreadCpuMs();
     std::map<std::string, double> wallSteps, cpuSteps, mainSteps;
-    auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        w.view.BeforeFrame(*w.rt, "race");
-        w.rt->Frame(1.0f / 60.0f);
-        w.device->Finish();
+        w.Frame();
+        w.device().Finish();
         const RenderStats& f = w.rt->System<RenderSystem>().lastFrame();
         for (const auto& [step, ms] : f.stepMilliseconds)
             wallSteps[step] += ms;
