@@ -178,8 +178,14 @@ void main() {
     rMirror.y = abs(rMirror.y);
 #if defined(_REFLECTION_PLANARREFLECTION)
     vec3 refl = Linear(texture(_PlanarReflectionTexture, screenUV + nMirror.xz * _Distortion).rgb);
-#elif defined(_REFLECTION_CUBEMAP)
+#elif defined(_REFLECTION_CUBEMAP) || defined(_REFLECTION_PROBES)
+    // The level's probe once it has captured; before that the settings' cube map, or the sky.
+#if defined(_REFLECTION_CUBEMAP)
     vec3 refl = Linear(texture(_CubemapTexture, rMirror).rgb);
+#else
+    vec3 refl = SkyGradient(rMirror);
+#endif
+    if (_GlossyEnvironmentParams.x > 0.5) refl = Environment(rMirror, 0.0);
 #else
     vec3 refl = SkyGradient(rMirror);
 #endif

@@ -12,7 +12,6 @@
 #include "platform/core/Runtime.h"
 #include "platform/scene/Managers.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/vcam/CameraBrain.h"
 #include "race/Boat.h"
 #include "race/RaceManager.h"
 
@@ -101,8 +100,8 @@ HeadlessRaceOutcome RunHeadlessRace(const HeadlessRaceConfig& cfg) {
     out.results.reversed = cfg.reversed;
     out.results.seed = cfg.seed;
     Runtime rt;
-    rt.System<Audio::AudioSystem>().SetSilent();    // nobody listens; the sources still keep time
-    rt.System<VirtualCameraSystem>().unseen = true; // nor watches: no camera work
+    rt.System<Audio::AudioSystem>().SetSilent(); // nobody listens; the sources still keep time
+    rt.SetUnseen(true);                          // nor watches: no camera work, no trails
     if (cfg.onStart) cfg.onStart(rt);
     // In the persistent scene before the race is set up, so it sees the first frame of the race.
     RaceWatcher& watcher =

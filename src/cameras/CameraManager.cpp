@@ -63,8 +63,21 @@ bool CameraManager::PlayerSteering() {
     return false;
 }
 
+bool CameraManager::ResultsShown() {
+    const auto& race = RaceManager::RaceData;
+    if (!race) return false;
+    for (const BoatData& b : race->boats)
+        if (b.Boat && b.Boat->RaceUi && b.Boat->RaceUi->resultsShown()) return true;
+    return false;
+}
+
 void CameraManager::Update() {
     InputSystem& input = gameObject().runtime().System<InputSystem>();
+    // A player who hid the HUD mid-race would otherwise finish to an empty screen and never see
+    // the results or the control that leaves them.
+    const bool results = ResultsShown();
+    if (results && !resultsWereShown_ && !interfaceShown_) ShowInterface(true);
+    resultsWereShown_ = results;
     if (keysWhileSteering || !PlayerSteering()) {
         if (input.GetKeyDown(Key::Space)) {
             if (_camModes == CameraModes::Cutscene)

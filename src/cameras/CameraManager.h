@@ -56,7 +56,8 @@ public:
     /// Race, drone, static, replay, then race again; from the fly-through, the race camera.
     void CycleMode();
     /// Shows or hides the on-screen interface: the camera's labels and the players' race HUDs
-    /// (out of sight only; they go on updating). H and the double tap toggle it.
+    /// (out of sight only; they go on updating). H and the double tap toggle it; results that
+    /// come up bring it back, and H may hide it again after.
     void ShowInterface(bool shown);
     bool interfaceShown() const { return interfaceShown_; }
 
@@ -72,11 +73,13 @@ public:
 private:
     void SetModeCamera(VirtualCameraBase* chosen);
     static bool PlayerSteering();
+    static bool ResultsShown();
     void ShowLabel(bool on);
     std::unique_ptr<InputActionMap> controls_;
     std::string staticCamLabel_;
     int stoppedToken_ = 0;
     bool interfaceShown_ = true;
+    bool resultsWereShown_ = false; // as of the last frame, so only their coming up shows them
     TimelineDirector* listened_ = nullptr;
 };
 

@@ -25,6 +25,9 @@ public:
     virtual void StartLineWithoutLap() {}
     /// The player hid or showed the on-screen interface; the display goes on updating meanwhile.
     virtual void SetShown(bool) {}
+    /// Whether the results (the match-end panel) are up: they come up in sight even when the
+    /// player had hidden the interface.
+    virtual bool resultsShown() const { return false; }
 };
 
 class SpectatorCamera {

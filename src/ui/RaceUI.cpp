@@ -212,6 +212,10 @@ void RaceUI::SetShown(bool shown) {
     if (auto* canvas = gameObject().GetComponent<Canvas>()) canvas->visible = shown;
 }
 
+bool RaceUI::resultsShown() const {
+    return matchEnd && matchEnd->activeSelf();
+}
+
 void RaceUI::Disable() {
     gameObject().SetActive(false);
 }

@@ -62,6 +62,7 @@ public:
     void UpdateCheckPoint(int checkPointCount) override;
     void StartLineWithoutLap() override;
     void SetShown(bool shown) override;
+    bool resultsShown() const override;
 
     void FinishMatch();
     void SetGameStats(bool enable);

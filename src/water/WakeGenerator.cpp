@@ -78,6 +78,8 @@ void WakeGenerator::OnDisable() {
 }
 
 void WakeGenerator::Update() {
+    // The trails only feed the picture; the lines stay loaded but empty.
+    if (gameObject().runtime().unseen()) return;
     const float dt = gameObject().runtime().deltaTime();
     const bool drawing = RenderPipeline::available();
     for (Wake& w : wakes) {

@@ -215,7 +215,8 @@ TEST(CameraManager, ADoubleTapTogglesTheInterfaceATripleTapDoesNot) {
 
 // A display that only records whether it is shown.
 struct ShownDisplay : RaceDisplay {
-    bool shown = true;
+    bool shown = true, results = false;
+    bool resultsShown() const override { return results; }
     void Setup(int) override {}
     void MatchEnd() override {}
     void UpdatePlaceCounter(int) override {}
@@ -225,7 +226,7 @@ struct ShownDisplay : RaceDisplay {
     void SetShown(bool s) override { shown = s; }
 };
 
-TEST(CameraManager, HHidesTheRaceHudWithTheLabelsWithoutSwitchingThemOff) {
+TEST(CameraManager, HHidesTheRaceHudWithTheLabelsWithoutSwitchingThemOffUntilResultsComeUp) {
     ShownDisplay hud, later;
     Level l;
     GameObject& labels = l.rt.CreateObject("CameraCanvas");
@@ -247,6 +248,16 @@ TEST(CameraManager, HHidesTheRaceHudWithTheLabelsWithoutSwitchingThemOff) {
     l.Press(Key::H);
     EXPECT_TRUE(later.shown);
     EXPECT_TRUE(canvas.visible);
+    // Results that come up while it is hidden are shown; H may hide them again after.
+    l.Press(Key::H);
+    later.results = true;
+    l.Frames();
+    EXPECT_TRUE(later.shown);
+    EXPECT_TRUE(canvas.visible);
+    EXPECT_TRUE(l.manager->interfaceShown());
+    l.Press(Key::H);
+    l.Frames(3);
+    EXPECT_FALSE(later.shown);
     boat.RaceUi = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/core/Runtime.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/render/Primitives.h"
 #include "platform/render/Render.h"
 
@@ -302,5 +303,24 @@ TEST(MeshData, PrimitivesFaceOutwards) {
             EXPECT_GT(Vec3::Dot(f, given[t[i]] + given[t[i + 1]] + given[t[i + 2]]), 0.0f)
                 << m->name << " tri " << i / 3;
         }
+    }
+}
+
+TEST(WindowFit, StoredSizeShrinksToASmallerScreenKeepingItsShape) {
+    struct Case {
+        int w, h, boundsW, boundsH, wantW, wantH;
+    } cases[] = {
+        {1280, 720, 1920, 1080, 1280, 720},  // fits: unchanged
+        {1280, 720, 640, 360, 640, 360},     // a phone-sized screen
+        {1920, 1080, 1280, 1000, 1280, 720}, // width binds
+        {1280, 720, 1280, 600, 1066, 600},   // height binds (a desktop with a panel)
+        {1280, 720, 0, 0, 1280, 720},        // bounds unknown
+        {1280, 720, 100, 60, 320, 180},      // never smaller than the floor
+    };
+    for (const Case& c : cases) {
+        int w = c.w, h = c.h;
+        Skerrow::FitWindowToDisplay(w, h, c.boundsW, c.boundsH);
+        EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h << " on " << c.boundsW << "x" << c.boundsH;
+        EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h << " on " << c.boundsW << "x" << c.boundsH;
     }
 }

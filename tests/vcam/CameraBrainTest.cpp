@@ -210,15 +210,14 @@ TEST(ClearShot, LeavesAShotWhoseViewIsBlocked) {
     EXPECT_EQ(r.camera->transform().position(), south.state().position);
 
     // Unwatched, the group keeps its shot whatever blocks it, and weighs nothing.
-    auto& sys = r.rt.System<VirtualCameraSystem>();
-    sys.unseen = true;
+    r.rt.SetUnseen(true);
     wall.transform().SetPosition({0, 2, -15});
     const float southBefore = group.QualityOf(&south);
     r.Frames(12);
     EXPECT_EQ(group.LiveChild(), &south);
     EXPECT_EQ(group.QualityOf(&south), southBefore);
     EXPECT_EQ(r.camera->transform().position(), south.state().position);
-    sys.unseen = false;
+    r.rt.SetUnseen(false);
     r.Frames(12);
     EXPECT_EQ(group.LiveChild(), &north);
 }

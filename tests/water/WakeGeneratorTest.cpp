@@ -134,6 +134,22 @@ TEST_F(Wakes, RunningBoatLeavesABoundedTrailAndDisablingDestroysTheLines) {
     EXPECT_EQ(gen->_lrs.size(), 2u);
 }
 
+TEST_F(Wakes, AnUnseenRunLeavesTheTrailsEmptyAndTheyStartWhenSeenAgain) {
+    rt.SetUnseen(true);
+    for (int i = 0; i < 20; ++i) {
+        boat->SetPosition(boat->position() + Vec3(0, 0, 1.0f));
+        rt.Frame(kDt);
+    }
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_TRUE(Line(s).points.empty());
+        EXPECT_EQ(Line(s).lineRenderer->positionCount(), 0);
+    }
+    rt.SetUnseen(false);
+    rt.Frame(kDt);
+    for (int s = 0; s < 2; ++s)
+        EXPECT_EQ(Line(s).lineRenderer->positionCount(), 2);
+}
+
 TEST(WakesWithoutOrigins, DoNothing) {
     Runtime rt;
     WaterSystem::RegisterWakeLineTemplate(rt.System<Assets>());

@@ -97,6 +97,11 @@ public:
     int targetFrameRate() const { return targetFrameRate_; }
     void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
     bool inFixedStep() const { return inFixedStep_; }
+    /// Nothing this runtime simulates is ever drawn or watched (a headless run). Work that only
+    /// feeds the picture (trails, camera placement, spinning props) may then be skipped; it must
+    /// never change what the simulation does. Off by default, so tests see every frame's work.
+    bool unseen() const { return unseen_; }
+    void SetUnseen(bool unseen) { unseen_ = unseen; }
 
     // ---- the loop ----
     /// Runs one whole frame that lasted `unscaledDt` real seconds.
@@ -225,6 +230,7 @@ private:
     int frameCount_ = 0, maxPhysicsSteps_ = 8, targetFrameRate_ = -1;
     bool inFixedStep_ = false, quitRequested_ = false, quit_ = false;
     bool profiling_ = false;
+    bool unseen_ = false;
     struct ProfileSum {
         double seconds = 0;
         long calls = 0;

@@ -4,6 +4,7 @@
 // SDL after epoxy; never SDL_opengl.h.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -14,7 +15,27 @@
 
 namespace Skerrow {
 
+void FitWindowToDisplay(int& width, int& height, int boundsW, int boundsH) {
+    constexpr int kMinW = 320, kMinH = 180;
+    if (boundsW <= 0 || boundsH <= 0 || width <= 0 || height <= 0) return;
+    if (width > boundsW || height > boundsH) {
+        const double k = std::min(double(boundsW) / width, double(boundsH) / height);
+        width = int(width * k);
+        height = int(height * k);
+    }
+    width = std::max(width, kMinW);
+    height = std::max(height, kMinH);
+}
+
 namespace {
+// A stored size from a bigger monitor must not open a window hanging off a small screen. The
+// offscreen driver's made-up display is no screen, so its windows keep the size asked for.
+void FitToUsableDisplay(int& w, int& h) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0) return;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) FitWindowToDisplay(w, h, usable.w, usable.h);
+}
 
 GraphicsDevice* g_current = nullptr;
 uint64_t g_generation = 0;  // generation of the current device
@@ -124,7 +145,8 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::Create(const DeviceConfig& confi
         if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     // Offscreen the real surface is our own framebuffer, so the window itself can stay small.
-    const int winW = config.offscreen ? 64 : config.width, winH = config.offscreen ? 64 : config.height;
+    int winW = config.offscreen ? 64 : config.width, winH = config.offscreen ? 64 : config.height;
+    if (!config.offscreen && !config.fullscreen) FitToUsableDisplay(winW, winH);
     SDL_Window* win = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        winW, winH, flags);
     auto fail = [&](const std::string& what) {
@@ -235,6 +257,7 @@ void GraphicsDevice::Resize(int w, int h) {
         Screen::SetSize(w, h);
         return;
     }
+    FitToUsableDisplay(w, h);
     SDL_SetWindowSize(static_cast<SDL_Window*>(window_), w, h);
 }
 

@@ -34,6 +34,11 @@ struct DeviceConfig {
     bool debug = false;
 };
 
+/// The window size to open on a display whose usable area is boundsW x boundsH: the wanted size
+/// when it fits, otherwise scaled down keeping its shape so the whole window (title bar aside) is
+/// on screen. Unknown bounds (0 or less) keep the wanted size. Never below 320 x 180.
+void FitWindowToDisplay(int& width, int& height, int boundsW, int boundsH);
+
 struct DeviceInfo {
     std::string vendor, renderer, version, glslVersion, videoDriver;
     int major = 0, minor = 0;

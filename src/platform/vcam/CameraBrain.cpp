@@ -192,7 +192,9 @@ void VirtualCameraSystem::Remove(CameraBrain& brain) {
 }
 
 void VirtualCameraSystem::Step(float dt) {
-    if (unseen) return; // nothing is drawn: no camera needs placing
+    // Nothing draws what the cameras see (Runtime::unseen): every camera stays where it is, so no
+    // shot is weighed (the line-of-sight rays) and none is placed.
+    if (runtime_.unseen()) return;
     // A snapshot: updates may enable or disable cameras.
     const auto cams = cameras_;
     for (VirtualCameraBase* c : cams)
@@ -204,6 +206,11 @@ void VirtualCameraSystem::Step(float dt) {
 
 void VirtualCameraSystem::AfterLateUpdate() {
     Step(runtime_.deltaTime());
+}
+
+void VirtualCameraSystem::TargetWarped(const Transform& target) {
+    for (VirtualCameraBase* c : cameras_)
+        if (c->followTarget() == &target || c->lookAtTarget() == &target) c->OnBecameLive();
 }
 
 void VirtualCameraSystem::OnObjectDestroyed(GameObject& go) {

@@ -84,9 +84,6 @@ public:
     /// The height a camera must stay above at a world point (sea, land); -infinity for none.
     std::function<float(const Vec3&)> floor;
     float FloorAt(const Vec3& p) const;
-    /// Nothing draws what the cameras see (a headless run): Step leaves every camera where it is,
-    /// so no shot is weighed (the line-of-sight rays) and no camera placed.
-    bool unseen = false;
 
     void Add(VirtualCameraBase& cam);
     void Remove(VirtualCameraBase& cam);
@@ -99,6 +96,9 @@ public:
     /// A timeline's camera track puts its clip's camera above every priority while it plays;
     /// `owner` identifies the track, so that one track does not clear another's.
     void SetOverride(const void* owner, VirtualCameraBase* cam);
+    /// `target` jumped (a reset onto the course, a teleport): every camera that follows it or
+    /// looks at it takes its new pose at its next update instead of damping its way there.
+    void TargetWarped(const Transform& target);
     void ClearOverride(const void* owner);
     VirtualCameraBase* overrideCamera() const { return override_; }
     int NextActivation() { return ++activations_; }
