@@ -49,7 +49,7 @@ void main() {
     if (!all(greaterThan(v_Color.rgb, vec3(0.99)))) albedo = mix(v_Color.rgb, rock, steep * step(0.3, h) * 0.5);
     albedo *= 0.9 + 0.2 * noise;
     albedo *= _Color.rgb;
-    vec3 c = LightSurface(albedo, n, v_World, 0.1, 0.05);
+    vec3 c = LightSurfaceAO(albedo, n, v_World, 0.1, 0.05, SkyVisibility(v_World));
     o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), 1.0);
 }
 #endif
