@@ -13,7 +13,6 @@ TEST(IslandLightmap, HillsHideSkyCanopiesShadeTheGroundAndTheBakeRepeats) {
     s.extent = 800;
     s.spacing = 4; // coarse, to keep the test quick
     const IslandTerrain t = IslandTerrain::Generate(s);
-    const IslandLightmap::Occluder palm{{60, -40}, 5, 0.5f};
     const auto a = IslandLightmap::Bake(t, {}, 64);
     const auto b = IslandLightmap::Bake(t, {}, 64);
     ASSERT_TRUE(a.map);
@@ -33,8 +32,14 @@ TEST(IslandLightmap, HillsHideSkyCanopiesShadeTheGroundAndTheBakeRepeats) {
     EXPECT_LT(lo, hi - 0.15f);
     EXPECT_FLOAT_EQ(IslandLightmap::VisibilityAt(a, {5000, 0, 0}), 1.0f) << "open sky off the map";
 
+    // A canopy right over a texel's centre, so the nearest-texel read sees its full strength.
+    auto texelCentre = [&](int i, int j) {
+        const Vec4& st = a.worldToUV;
+        return Vec3(((i + 0.5f) / 64 - st.z) / st.x, 0, ((j + 0.5f) / 64 - st.w) / st.y);
+    };
+    const Vec3 under = texelCentre(40, 26), away = texelCentre(40, 34);
+    const IslandLightmap::Occluder palm{{under.x, under.z}, 5, 0.5f};
     const auto shaded = IslandLightmap::Bake(t, std::span(&palm, 1), 64);
-    const Vec3 under(60, 0, -40), away(60, 0, -10);
     EXPECT_LT(IslandLightmap::VisibilityAt(shaded, under), IslandLightmap::VisibilityAt(a, under) * 0.75f);
     EXPECT_FLOAT_EQ(IslandLightmap::VisibilityAt(shaded, away), IslandLightmap::VisibilityAt(a, away));
 
