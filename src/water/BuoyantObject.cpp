@@ -202,8 +202,8 @@ void BuoyantObject::LocalToWorldConversion() {
 }
 
 void BuoyantObject::GetVelocityPoints() {
-    for (size_t i = 0; i < _velocity.size(); ++i)
-        _velocity[i] = _rb->GetPointVelocity(_samplePoints.data()[i]);
+    _rb->GetPointVelocities(
+        std::span<const Vec3>(_samplePoints.data(), static_cast<size_t>(_samplePoints.Length())), _velocity);
 }
 
 void BuoyantObject::Update() {

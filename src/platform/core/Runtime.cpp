@@ -1,6 +1,7 @@
 #include "platform/core/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 
@@ -173,10 +174,18 @@ Runtime::~Runtime() {
     for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
         (*it)->objects_.clear();
     components_.clear();
-    for (auto it = systems_.rbegin(); it != systems_.rend(); ++it)
+    for (auto it = systems_.rbegin(); it != systems_.rend(); ++it) {
+        std::replace(bySlot_.begin(), bySlot_.end(), static_cast<RuntimeSystem*>(it->get()),
+                     static_cast<RuntimeSystem*>(nullptr));
         it->reset();
+    }
     systems_.clear();
     g_current = prev == this ? previous_ : prev;
+}
+
+size_t Runtime::NextSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 Runtime* Runtime::Current() {
@@ -331,6 +340,7 @@ void Runtime::DestroyComponentNow(Component& c) {
     CancelTimers(&c, nullptr);
     if (c.awoken_) c.OnDestroy();
     c.destroyed_ = true;
+    freePending_ = true;
 }
 
 void Runtime::DestroyNow(GameObject& go) {
@@ -345,6 +355,7 @@ void Runtime::DestroyNow(GameObject& go) {
     for (auto& c : go.components_)
         DestroyComponentNow(*c);
     go.destroyed_ = true;
+    freePending_ = true;
 }
 
 void Runtime::FlushDestroys() {
@@ -358,7 +369,10 @@ void Runtime::FlushDestroys() {
         for (GameObject* o : objs)
             DestroyNow(*o);
     }
-    // Free what is gone: detach from parents, drop from registries, delete.
+    // Free what is gone: detach from parents, drop from registries, delete. Most frames destroy
+    // nothing, and then nothing needs looking at.
+    if (!freePending_) return;
+    freePending_ = false;
     bool any = false;
     for (auto& s : scenes_)
         for (auto& o : s->objects_)
