@@ -220,6 +220,15 @@ private:
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* activeScene_ = nullptr;
     std::vector<Component*> components_; // creation order
+    std::vector<Component*> unstarted_;  // of those, the ones whose Start has not run yet
+    // Per entry point (FixedUpdate, Update, LateUpdate): the components that override it, in
+    // creation order, remade when components come or go. Most components override none.
+    struct EntryList {
+        std::vector<Component*> items;
+        uint64_t version = ~uint64_t{0};
+    };
+    EntryList entryLists_[3];
+    uint64_t componentsVersion_ = 0;
     std::vector<GameObject*> pendingObjectDestroys_;
     std::vector<Component*> pendingComponentDestroys_;
     std::vector<std::shared_ptr<detail::RoutineState>> routines_;
