@@ -1,6 +1,8 @@
 // The windowed game's menu at 1280 x 720 on this machine's GL (llvmpipe when there is no GPU):
 // seconds from the start to the first menu frame, the menu's frames per second over 120 frames,
-// and seconds from Start to the race's first frame (the level built, the boats on the grid). The
+// seconds from Start to the race's first frame (the level built, the boats on the grid), and from
+// Start to the first frame the player sees of the race (the loading screen gone: the level has drawn
+// a finished frame under it). The
 // choices come from an empty preferences folder. Each repetition opens the game afresh.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/AppSettings.h"
 #include "app/GameFlow.h"
 #include "app/MenuScreen.h"
 #include "app/WindowedGame.h"
@@ -37,12 +40,12 @@ void BM_Menu(benchmark::State& state) {
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     Log::SetQuiet(true);
     constexpr int kMenuFrames = 120;
-    double firstMenu = 0, menuFps = 0, startToRace = 0;
+    double firstMenu = 0, menuFps = 0, startToRace = 0, startToShown = 0;
     for (auto _ : state) {
         const Clock::time_point launched = Clock::now();
         Clock::time_point menuFrom{}, started{};
         int menuFrames = -1;
-        bool raced = false;
+        bool raced = false, shown = false;
         App::WindowedGameConfig c;
         c.width = 1280;
         c.height = 720;
@@ -62,14 +65,19 @@ void BM_Menu(benchmark::State& state) {
                     std::printf("  menu frame: %-28s %7.2f ms\n", step.c_str(), ms);
                 started = Clock::now();
                 flow->StartRace();
-            } else if (menuFrames == kMenuFrames && !raced) {
+            } else if (menuFrames == kMenuFrames) {
                 const auto& race = RaceManager::RaceData;
-                if (race && rt.activeScene().name() == race->level && !race->boats.empty() &&
-                    race->boats.back().BoatObject) {
+                const bool inLevel = race && rt.activeScene().name() == race->level;
+                if (!raced && inLevel && !race->boats.empty() && race->boats.back().BoatObject) {
                     startToRace = Since(started);
                     raced = true;
-                    rt.RequestQuit();
                 }
+                if (!shown && inLevel && AppSettings::Instance &&
+                    !AppSettings::Instance->loadingScreenAlive()) {
+                    startToShown = Since(started);
+                    shown = true;
+                }
+                if (raced && shown) rt.RequestQuit();
             }
         };
         if (App::RunWindowedGame(c) != 0 || !raced) {
@@ -81,6 +89,7 @@ void BM_Menu(benchmark::State& state) {
     state.counters["first_menu_s"] = firstMenu;
     state.counters["menu_fps"] = menuFps;
     state.counters["start_to_race_s"] = startToRace;
+    state.counters["start_to_shown_s"] = startToShown;
 }
 BENCHMARK(BM_Menu)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 

@@ -65,6 +65,25 @@ vec3 AmbientLight(vec3 n) {
     return Linear(a);
 }
 
+// The clear sky along a direction, linear (the sky pass and reflections without a planar map).
+vec3 SkyGradient(vec3 d) {
+    float h = d.y;
+    vec3 zenith = Linear(vec3(0.22, 0.50, 0.86));
+    vec3 horizon = Linear(vec3(0.72, 0.86, 0.96));
+    vec3 below = Linear(vec3(0.40, 0.58, 0.70));
+    return h >= 0.0 ? mix(horizon, zenith, pow(h, 0.45)) : mix(horizon, below, clamp(-h * 4.0, 0.0, 1.0));
+}
+
+// The scene around the level's reflection probe (display values), blurrier down its mips.
+uniform samplerCube _GlossyEnvironmentCubeMap;
+uniform vec4 _GlossyEnvironmentParams; // (1 once a probe has captured, highest mip, 0, 0)
+
+// Light from the surroundings along r, linear; 0 until a probe has captured.
+vec3 Environment(vec3 r, float roughness) {
+    if (_GlossyEnvironmentParams.x < 0.5) return vec3(0.0);
+    return Linear(textureLod(_GlossyEnvironmentCubeMap, r, roughness * _GlossyEnvironmentParams.y).rgb);
+}
+
 // Lambert plus a Blinn highlight; albedo as a display colour, result linear.
 vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular) {
     vec3 l = _MainLightDirection.xyz;
@@ -74,7 +93,11 @@ vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specula
     vec3 h = normalize(l + v);
     float highlight = pow(max(dot(n, h), 0.0), mix(8.0, 256.0, gloss)) * specular * ndl;
     vec3 sun = Linear(_MainLightColor.rgb);
-    return Linear(albedo) * (AmbientLight(n) + sun * ndl * shadow) + sun * highlight * shadow;
+    // The surroundings mirrored, strongest at grazing angles (Schlick), sharper the glossier.
+    float f1 = 1.0 - max(dot(n, v), 0.0), f2 = f1 * f1;
+    float fresnel = specular * (0.04 + 0.96 * f2 * f2 * f1);
+    vec3 env = Environment(reflect(-v, n), 1.0 - gloss) * fresnel;
+    return Linear(albedo) * (AmbientLight(n) + sun * ndl * shadow) + sun * highlight * shadow + env;
 }
 
 vec3 ApplyFog(vec3 color, vec3 worldPos) {
@@ -109,14 +132,6 @@ float ValueNoise(vec2 p) {
     return mix(mix(Hash12(i), Hash12(i + vec2(1, 0)), u.x), mix(Hash12(i + vec2(0, 1)), Hash12(i + vec2(1, 1)), u.x), u.y);
 }
 
-// The clear sky along a direction, linear (the sky pass and reflections without a planar map).
-vec3 SkyGradient(vec3 d) {
-    float h = d.y;
-    vec3 zenith = Linear(vec3(0.22, 0.50, 0.86));
-    vec3 horizon = Linear(vec3(0.72, 0.86, 0.96));
-    vec3 below = Linear(vec3(0.40, 0.58, 0.70));
-    return h >= 0.0 ? mix(horizon, zenith, pow(h, 0.45)) : mix(horizon, below, clamp(-h * 4.0, 0.0, 1.0));
-}
 
 // View-space distance of a depth-buffer value of a perspective camera.
 float LinearEyeDepth(float d) {

@@ -5,11 +5,14 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/SceneServices.h"
 #include "ui/LoadingScreen.h"
+#include "water/Water.h"
 
 namespace Skerrow {
 
@@ -106,13 +109,42 @@ void AppSettings::LevelWasLoaded(Scene& scene, LoadSceneMode mode) {
     } else {
         SetMainCamera(Camera::main(), mainCameraId_);
     }
-    if (Instance)
+    if (Instance) {
+        // Only the newest load's screen is up; an earlier load's release must not cut it short.
+        Instance->CancelInvoke("CleanupLoadingScreen");
+        Instance->StopRoutine(Instance->cleanupWait_);
         Instance->Invoke(
             "CleanupLoadingScreen",
             [] {
-                if (Instance) Instance->CleanupLoadingScreen();
+                if (!Instance) return;
+                if (SceneShown())
+                    Instance->CleanupLoadingScreen();
+                else
+                    Instance->cleanupWait_ = Instance->StartRoutine(Instance->CleanupWhenShown());
             },
             kLoadingScreenLinger);
+    }
+}
+
+bool AppSettings::SceneShown() {
+    // Nothing drawn (no device, a minimised window): nothing half-made can show either, and the
+    // first frame drawn later is a finished one.
+    Runtime* rt = Runtime::Current();
+    const RenderSystem* drawing = rt ? rt->FindSystem<RenderSystem>() : nullptr;
+    if (!GraphicsDevice::Current() || !drawing || drawing->paused()) return true;
+    WaterSystem::Water* sea = WaterSystem::Water::Instance();
+    return !sea || sea->firstFrameDrawn();
+}
+
+// A slow machine may not have drawn the level by the time the linger is over: the screen stays
+// over the half-made picture (an empty sky, no sea) until the first finished frame.
+Routine AppSettings::CleanupWhenShown() {
+    Runtime& rt = gameObject().runtime();
+    const float giveUpAt = rt.unscaledTime() + kFirstFrameWait;
+    co_await WaitUntil{[&rt, giveUpAt] { return SceneShown() || rt.unscaledTime() >= giveUpAt; }};
+    if (!SceneShown())
+        Log::Warning("the loaded scene drew no finished frame in time; the loading screen goes");
+    CleanupLoadingScreen();
 }
 
 // ---- loading screen -----------------------------------------------------------------------------
@@ -120,11 +152,16 @@ void AppSettings::LevelWasLoaded(Scene& scene, LoadSceneMode mode) {
 bool AppSettings::loadingScreenAlive() const {
     if (!loadingScreenObject) return false;
     // The pointer may be stale: it counts only while an object at that address is alive.
+    // The pointer may be stale, and a later object may have been made at the same address (the
+    // race display often is): it counts only while the object with its identity is alive.
+    auto same = [this](const GameObject* root) {
+        return root == loadingScreenObject && root->GetInstanceID() == loadingScreenId_;
+    };
     for (GameObject* root : gameObject().runtime().persistentScene().GetRootGameObjects())
-        if (root == loadingScreenObject) return !root->destroyed();
+        if (same(root)) return !root->destroyed();
     for (Scene* s : gameObject().runtime().loadedScenes())
         for (GameObject* root : s->GetRootGameObjects())
-            if (root == loadingScreenObject) return !root->destroyed();
+            if (same(root)) return !root->destroyed();
     return false;
 }
 
@@ -151,6 +188,7 @@ Routine AppSettings::LoadSceneRoutine(int scene) {
             if (loadingScreenAlive() && loadingScreenObject != screen)
                 rt.System<Assets>().ReleaseInstance(loadingScreenObject);
             loadingScreenObject = screen;
+            loadingScreenId_ = screen->GetInstanceID();
             rt.DontDestroyOnLoad(*screen);
             if (auto* shown = screen->GetComponent<UI::LoadingScreen>())
                 shown->Begin(rt.System<SceneManager>().GetNameByBuildIndex(scene));

@@ -43,14 +43,20 @@ public:
 
     /// Seconds the loading screen stays after the new scene has loaded.
     static constexpr float kLoadingScreenLinger = 0.5f;
+    /// Real seconds it waits beyond that, at most, for the new scene's first finished frame.
+    static constexpr float kFirstFrameWait = 10.0f;
     static constexpr int kTargetFrameRate = 300;
 
     ~AppSettings() override;
 
     void Initialize();
-    /// Scene-loaded handler: one main camera, and the loading screen goes 0.5 s later.
+    /// Scene-loaded handler: one main camera, and the loading screen goes 0.5 s later, or once
+    /// the new scene has drawn its first finished frame when that comes later.
     static void LevelWasLoaded(Scene& scene, LoadSceneMode mode);
     void CleanupLoadingScreen();
+    /// The loaded scene has been shown whole: its sea (when it has one) was drawn to the screen
+    /// with its sea bed. Always true while nothing is drawn (no graphics device, drawing paused).
+    static bool SceneShown();
     /// Before-camera-render handler: caps the render width at maxRenderSize.
     void SetRenderScale(RenderContext& context, Camera& camera);
     void SetRenderScale(Camera& camera);
@@ -92,8 +98,11 @@ public:
 
 private:
     Routine LoadSceneRoutine(int scene);
+    Routine CleanupWhenShown();
+    RoutineHandle cleanupWait_;
     Routine LoadPrefab(std::string assetRef, Transform* parent);
     static inline InstanceId mainCameraId_ = 0;
+    InstanceId loadingScreenId_ = 0;
     int beforeRenderToken_ = 0;
     int sceneLoadedToken_ = 0;
     SceneManager* sceneManager_ = nullptr;

@@ -6,13 +6,37 @@
 #include "platform/render/RenderPipeline.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/SceneManager.h"
-#include "race/RaceManager.h"
+#include "platform/scene/SceneServices.h"
+#include "race/ConstantData.h"
 
 namespace Skerrow::App {
 
 void AttractMode::RegisterTemplate(Runtime& rt) {
     rt.System<Assets>().RegisterTemplate(kTemplateAddress,
                                          [](GameObject& root) { root.AddComponent<AttractMode>(); });
+}
+
+std::shared_ptr<RaceManager::Race> AttractMode::DemoRace(const std::vector<std::string>& hulls, int showing) {
+    auto race = std::make_shared<RaceManager::Race>();
+    race->game = RaceManager::GameType::Spectator;
+    race->type = RaceManager::RaceType::Race;
+    race->level = kDemoScene;
+    race->laps = 1;
+    race->reversed = false;
+    race->boatCount = 4;
+    const int names = static_cast<int>(ConstantData::AiNames.size());
+    const int colours = ConstantData::PaletteSize();
+    for (int i = 0; i < race->boatCount; ++i) {
+        BoatData d;
+        // Steps that share no factor with the list sizes, so crews and colours change each showing.
+        d.boatName = ConstantData::AiNames[static_cast<size_t>((showing * 4 + i * 3) % names)];
+        d.livery.primaryColor = ConstantData::GetPaletteColor((showing * 5 + i * 9 + 8) % colours);
+        d.livery.trimColor = ConstantData::GetPaletteColor((showing * 3 + i * 7) % colours);
+        if (!hulls.empty()) d.boatPrefab = hulls[static_cast<size_t>(showing + i) % hulls.size()];
+        d.human = false;
+        race->boats.push_back(d);
+    }
+    return race;
 }
 
 bool AttractMode::Input(Runtime& rt) {
@@ -29,19 +53,18 @@ bool AttractMode::Input(Runtime& rt) {
 }
 
 bool AttractMode::StartDemo() {
-    try {
-        RaceManager::SetGameType(RaceManager::GameType::Spectator);
-        RaceManager::SetLevel(0);
-        RaceManager::RaceData->laps = 1;
-        RaceManager::RaceData->reversed = false;
-    } catch (const std::out_of_range& e) {
-        Log::Error(std::string("the demonstration race cannot be set up: ") + e.what());
-        RaceManager::RaceData.reset();
+    Runtime& rt = gameObject().runtime();
+    if (rt.System<SceneManager>().GetBuildIndexByName(kDemoScene) < 0) {
+        Log::Error(std::string("the demonstration scene ") + kDemoScene + " is not in the build list");
         return false;
     }
     Log::Info("Demonstration race");
-    RaceManager::LoadGame();
-    return true;
+    // Not through the race session's LoadGame: the scene's DemoRun sets the race up itself.
+    return SceneServices::LoadScene(kDemoScene, LoadSceneMode::Single);
+}
+
+bool AttractMode::InDemo(Runtime& rt) const {
+    return rt.activeScene().name() == kDemoScene;
 }
 
 void AttractMode::Update() {
@@ -50,14 +73,19 @@ void AttractMode::Update() {
     const bool input = Input(rt);
     const bool menuUp = !RaceManager::RaceData && rt.activeScene().buildIndex() == 0;
     if (running_) {
-        // Input half a second in still belongs to what started it; after that any input ends it.
-        if (!RaceManager::RaceData) {
+        idle_ = 0;
+        if (InDemo(rt)) demoSeen_ = true;
+        if (demoSeen_ && !InDemo(rt)) {
             running_ = false; // the race ended by itself and the menu is back
-        } else if (input && rt.unscaledTime() - startedAt_ > 0.5f) {
+            return;
+        }
+        // Input half a second in still belongs to what started it; after that any input ends it,
+        // once the demonstration scene is up (a load under way is not interrupted).
+        if (input && rt.unscaledTime() - startedAt_ > 0.5f) leave_ = true;
+        if (leave_ && demoSeen_) {
             running_ = false;
             RaceManager::UnloadRace();
         }
-        idle_ = 0;
         return;
     }
     if (!menuUp || input) {
@@ -71,6 +99,7 @@ void AttractMode::Update() {
     if ((idle_ >= kIdleSeconds || startAtOnce) && StartDemo()) {
         startAtOnce = false;
         running_ = true;
+        demoSeen_ = leave_ = false;
         startedAt_ = rt.unscaledTime();
     }
 }

@@ -139,6 +139,11 @@ const std::vector<Opt>& Table() {
              o.overlay = true;
              return std::string();
          }},
+        {"--no-ads", nullptr, "no house advert after a race, whatever the settings say",
+         [](Options& o, auto&) {
+             o.noAds = true;
+             return std::string();
+         }},
         {"--no-hud", nullptr, "screenshot: leave the race HUD out",
          [](Options& o, auto&) {
              o.hud = false;

@@ -31,6 +31,7 @@ struct Options {
     int quality = -1;     // --quality: index of the level (stored for later runs); -1 keeps the stored one
     bool demo = false;    // window: the demonstration race at once (any input returns to the menu)
     bool overlay = false; // window: the performance read-outs shown from the start (F3 toggles)
+    bool noAds = false;   // window: no house card after a race, whatever the settings say
     int threads = 0;      // threads that may run jobs; 0: one headless, every core with a window
 };
 

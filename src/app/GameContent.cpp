@@ -1,9 +1,11 @@
 #include "app/GameContent.h"
 
+#include "app/AdsManager.h"
 #include "app/AppSettings.h"
 #include "app/AttractMode.h"
 #include "app/DefaultVolume.h"
 #include "app/MenuScene.h"
+#include "app/PlatformOptions.h"
 #include "app/QualityLevels.h"
 #include "boats/Engine.h"
 #include "boats/HullTemplates.h"
@@ -101,6 +103,18 @@ void BuildIsland(Runtime& rt) {
     Cameras::BuildLevelCameras(rt, rt.activeScene(), kIslandCameras, cams);
 }
 
+// The Island as a demonstration scene: its race is described here and DemoRun starts it, with no
+// menu choices in between.
+void BuildDemoIsland(Runtime& rt) {
+    BuildIsland(rt);
+    static int showings = 0;
+    if (RaceManager* session = RaceManager::Instance)
+        session->demoRaceData = AttractMode::DemoRace(session->boats, showings++);
+    GameObject& demo = Inactive(rt, "DemoRun");
+    demo.AddComponent<DemoRun>();
+    demo.SetActive(true);
+}
+
 void BuildBoxHull(GameObject& root) {
     root.SetActive(false);
     BoxCollider& box = root.AddComponent<BoxCollider>();
@@ -138,6 +152,7 @@ void RegisterGameContent(Runtime& rt) {
     sm.SetBuildList({
         {kMenuScene, [&rt](Scene&) { BuildMenuScene(rt); }},
         {ConstantData::GetLevelName(0), [&rt](Scene&) { BuildIsland(rt); }},
+        {AttractMode::kDemoScene, [&rt](Scene&) { BuildDemoIsland(rt); }},
     });
     Assets& assets = rt.System<Assets>();
     assets.RegisterTemplate(AppSettings::kTemplateAddress, BuildAppSettings);
@@ -157,6 +172,8 @@ void RegisterGameContent(Runtime& rt) {
     AttractMode::RegisterTemplate(rt);
     rt.System<Managers>().Register(AttractMode::kTemplateAddress);
     rt.System<Managers>().Register(QualityManager::kTemplateAddress);
+    AdsManager::RegisterTemplate(rt);
+    rt.System<Managers>().Register(AdsManager::kTemplateAddress);
     Diagnostics::PerformanceOverlay::RegisterTemplate(rt);
     rt.System<Managers>().Register(Diagnostics::PerformanceOverlay::kTemplateAddress);
     // The player's Time action steps the level's time of day (a level without one ignores it).

@@ -1,6 +1,7 @@
 #pragma once
-// The game's scenes and object templates: the build list (0 the main menu, then the levels), the
-// application settings manager, the loading screen, the hulls and the checkpoint marker.
+// The game's scenes and object templates: the build list (0 the main menu, then the levels and the
+// demonstration scene), the application settings manager, the loading screen, the hulls and the
+// checkpoint marker.
 #include "platform/core/Runtime.h"
 
 namespace Skerrow::App {

@@ -32,6 +32,7 @@ GameSettings ReadGameSettings(const Prefs& prefs, bool warn) {
         Stored(prefs, kWindowSizePref, 0, static_cast<int>(kWindowSizes.size()) - 1, s.windowSize, warn);
     s.quality = Stored(prefs, kQualityPref, 0, static_cast<int>(kQualityLevels.size()) - 1,
                        DefaultQualityLevel(), warn);
+    s.ads = Stored(prefs, kAdsPref, 0, 1, s.ads ? 1 : 0, warn) == 1;
     return s;
 }
 
@@ -40,7 +41,8 @@ bool SaveGameSettings(Prefs& prefs, const GameSettings& s) {
                                 {kVolumePref, s.volume},
                                 {kFullscreenPref, s.fullscreen ? 1 : 0},
                                 {kWindowSizePref, s.windowSize},
-                                {kQualityPref, s.quality}});
+                                {kQualityPref, s.quality},
+                                {kAdsPref, s.ads ? 1 : 0}});
 }
 
 std::string WindowSizeText(int index) {

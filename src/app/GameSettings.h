@@ -1,7 +1,7 @@
 #pragma once
 // GameSettings: the player's settings (speed unit, master volume, fullscreen, window size, quality
-// level), kept in the preferences store next to the menu's choices. Reading brings every value into
-// range with one warning per bad key and never writes; saving writes only what changed.
+// level, house adverts), kept in the preferences store next to the menu's choices. Reading brings every value
+// into range with one warning per bad key and never writes; saving writes only what changed.
 #include <array>
 #include <string>
 
@@ -16,6 +16,7 @@ inline constexpr const char* kVolumePref = "SETTINGS_MASTER_VOLUME"; // percent
 inline constexpr const char* kFullscreenPref = "SETTINGS_FULLSCREEN";
 inline constexpr const char* kWindowSizePref = "SETTINGS_WINDOW_SIZE"; // index into kWindowSizes
 inline constexpr const char* kQualityPref = "SETTINGS_QUALITY";        // index into kQualityLevels
+inline constexpr const char* kAdsPref = "SETTINGS_ADS";                // 1: the house card after a race
 
 struct WindowSize {
     int width, height;
@@ -30,6 +31,7 @@ struct GameSettings {
     bool fullscreen = false;
     int windowSize = 2; // 1280 x 720
     int quality = 2;    // High (ReadGameSettings starts Low on a software rasteriser)
+    bool ads = false;   // off on desktop until the player turns it on
     bool operator==(const GameSettings&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/AdsManager.h"
 #include "app/AttractMode.h"
 #include "app/HeadlessRace.h"
 #include "app/QualityLevels.h"
@@ -110,6 +111,7 @@ int Run(const Options& o) {
         std::fprintf(stderr, "skerrow: --quality: the level could not be stored, so the stored one stays\n");
     Diagnostics::PerformanceOverlay::startVisible = o.overlay;
     AttractMode::startAtOnce = o.demo;
+    AdsManager::disabledByCommandLine = o.noAds;
     if (!o.screenshot.empty()) return RunScreenshot(o);
     if (o.headless) {
         return RunHeadlessRaceCommand(o);

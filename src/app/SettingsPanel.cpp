@@ -13,14 +13,15 @@ void SettingsPanel::Awake() {
     const GameSettings& s = flow_.settings();
     speedUnit_.options = {"km/h", "mph"};
     fullscreen_.options = {"Off", "On"};
+    ads_.options = {"Off", "On"};
     for (size_t i = 0; i < kWindowSizes.size(); ++i)
         windowSize_.options.push_back(WindowSizeText(static_cast<int>(i)));
     for (const char* q : kQualityLevels)
         quality_.options.push_back(q);
-    speedUnit_.loop = fullscreen_.loop = quality_.loop = true;
+    speedUnit_.loop = fullscreen_.loop = quality_.loop = ads_.loop = true;
 
     root_ = &Widgets::Screen(rt, &gameObject().scene(), "Settings", 30);
-    GameObject& panel = Widgets::Panel(*root_, "panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {560, 440});
+    GameObject& panel = Widgets::Panel(*root_, "panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {560, 486});
     Widgets::Text(panel, "title", "Settings", {20, -16}, {520, 56}, 40, TextAlign::Center);
     Widgets::RowLayout L;
     L.top = 96;
@@ -31,9 +32,10 @@ void SettingsPanel::Awake() {
     Widgets::SelectorRow(panel, L, 2, "fullscreen", "Fullscreen", fullscreen_);
     Widgets::SelectorRow(panel, L, 3, "windowSize", "Window", windowSize_);
     Widgets::SelectorRow(panel, L, 4, "quality", "Quality", quality_);
-    backButton = &Widgets::MakeButton(panel, "back", "Back", {20, L.Y(5) - 16}, {520, 52},
+    Widgets::SelectorRow(panel, L, 5, "ads", "Adverts", ads_);
+    backButton = &Widgets::MakeButton(panel, "back", "Back", {20, L.Y(6) - 16}, {520, 52},
                                       [this] { flow_.CloseSettings(); });
-    status_ = &Widgets::Text(panel, "status", "", {20, L.Y(5) - 74}, {520, 36}, 16);
+    status_ = &Widgets::Text(panel, "status", "", {20, L.Y(6) - 74}, {520, 36}, 16);
     status_->overflow = TextOverflow::Wrap;
     status_->color = {1, 0.75f, 0.45f, 1};
 
@@ -41,9 +43,10 @@ void SettingsPanel::Awake() {
     fullscreen_.SetCurrentOption(s.fullscreen ? 1 : 0);
     windowSize_.SetCurrentOption(s.windowSize);
     quality_.SetCurrentOption(s.quality);
+    ads_.SetCurrentOption(s.ads ? 1 : 0);
     volume->SetValue(static_cast<float>(s.volume), false);
     volumeValue_->SetText(std::to_string(s.volume));
-    for (UI::EnumSelector* e : {&speedUnit_, &fullscreen_, &windowSize_, &quality_})
+    for (UI::EnumSelector* e : {&speedUnit_, &fullscreen_, &windowSize_, &quality_, &ads_})
         e->AddListener([this](int) { Changed(); });
     volume->onValueChanged.Add([this](float) { Changed(); });
     built_ = true;
@@ -57,6 +60,7 @@ void SettingsPanel::Changed() {
     s.fullscreen = fullscreen_.CurrentOption() == 1;
     s.windowSize = windowSize_.CurrentOption();
     s.quality = quality_.CurrentOption();
+    s.ads = ads_.CurrentOption() == 1;
     s.volume = static_cast<int>(std::lround(volume->value()));
     volumeValue_->SetText(std::to_string(s.volume));
     flow_.ChangeSettings(s);

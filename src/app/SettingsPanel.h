@@ -1,7 +1,7 @@
 #pragma once
 // SettingsPanel: the player's settings, from the menu or the pause menu. Speed unit, master
-// volume, fullscreen, window size, quality level; each change is applied and stored at once.
-// Back (or Esc) closes it.
+// volume, fullscreen, window size, quality level, the house advert after a race; each change is applied and
+// stored at once. Back (or Esc) closes it.
 #include "app/GameSettings.h"
 #include "platform/core/Object.h"
 #include "ui/EnumSelector.h"
@@ -20,7 +20,7 @@ class SettingsPanel : public Component {
 public:
     explicit SettingsPanel(GameFlow& flow) : flow_(flow) {}
 
-    UI::EnumSelector speedUnit_, fullscreen_, windowSize_, quality_;
+    UI::EnumSelector speedUnit_, fullscreen_, windowSize_, quality_, ads_;
     Slider* volume = nullptr;
     Button* backButton = nullptr;
 

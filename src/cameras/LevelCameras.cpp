@@ -330,14 +330,24 @@ float LevelCameraRig::FloorAt(const Vec3& p) const {
 
 void LevelCameraRig::OnEnable() {
     gameObject().runtime().System<VirtualCameraSystem>().floor = [this](const Vec3& p) { return FloorAt(p); };
+    Boat::positionReset.Remove(resetToken_);
+    resetToken_ = Boat::positionReset.Add([this](Boat& boat) {
+        if (&boat.gameObject().runtime() != &gameObject().runtime()) return;
+        gameObject().runtime().System<VirtualCameraSystem>().TargetWarped(boat.transform());
+    });
 }
 
 void LevelCameraRig::OnDisable() {
+    Boat::positionReset.Remove(resetToken_);
+    resetToken_ = 0;
     if (auto* sys = gameObject().runtime().FindSystem<VirtualCameraSystem>()) sys->floor = nullptr;
 }
 
 void LevelCameraRig::LateUpdate() {
     Transform* boat = Cameras::FollowedBoat();
+    // No boat to follow once the race has been left: the shots keep theirs (the camera system
+    // drops it when it is destroyed) rather than fall back to the rig's own place in the level.
+    if (!boat) return;
     for (const Binding& b : bindings) {
         if (!b.camera) continue;
         if (b.follow) b.camera->follow = boat;

@@ -53,7 +53,10 @@ float SeaHeightAt(float x, float z, float time);
 } // namespace Cameras
 
 /// Binds shots to the followed boat each frame, gives the race camera the boat's own follow-camera
-/// field of view, and sets the brains' floor (sea and land under the camera) while enabled.
+/// field of view, and sets the brains' floor (sea and land under the camera) while enabled. A boat
+/// reset onto the course cuts the cameras on it to its new place. Once the race is left (the
+/// roster goes before the level does) the shots stay on the boat they had until it goes, so the
+/// last frames of a level still show the race.
 class LevelCameraRig : public Component {
 public:
     struct Binding {
@@ -70,6 +73,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void LateUpdate() override;
+
+private:
+    int resetToken_ = 0;
 };
 
 } // namespace Skerrow

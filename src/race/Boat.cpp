@@ -228,6 +228,7 @@ void Boat::ResetPosition() {
     const Vec3 at = m.GetPosition();
     rb->SetPosition({at.x, _spawnPosition.GetPosition().y, at.z});
     rb->SetRotation(RotationOf(m));
+    positionReset.Raise(*this);
 }
 
 } // namespace Skerrow

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Event.h"
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
 #include "race/BoatData.h"
@@ -61,6 +62,8 @@ public:
     void SetupController(bool isHuman);
     /// Puts the boat back on the course near where it is, still, at its spawn height.
     void ResetPosition();
+    /// Raised after ResetPosition has moved a boat: whatever follows it should cut, not chase.
+    static inline Event<Boat&> positionReset;
     void Colorize(const BoatLivery& livery);
     void Colorize(const ColorRGBA& primaryColor, const ColorRGBA& trimColor, bool random);
     void ColorizeInvoke();

@@ -164,11 +164,15 @@ void DayNightController::SetTimeOfDay(float t, bool reflectionUpdate) {
 void CloudManager::OnEnable() {
     token_ =
         RenderPipeline::beginCameraRendering.Add([this](RenderContext&, Camera& cam) { BeforeCamera(cam); });
+    // Reflections show the clouds too.
+    captureToken_ =
+        ReflectionProbe::beforeCapture.Add([this](ReflectionProbe&, Camera& cam) { BeforeCamera(cam); });
     Init();
 }
 
 void CloudManager::OnDisable() {
     RenderPipeline::beginCameraRendering.Remove(token_);
+    ReflectionProbe::beforeCapture.Remove(captureToken_);
 }
 
 void CloudManager::Init() {

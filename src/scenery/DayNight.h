@@ -99,7 +99,7 @@ protected:
     void OnDisable() override;
 
 private:
-    int token_ = 0;
+    int token_ = 0, captureToken_ = 0;
 };
 
 class FogOverride : public Component {

@@ -6,12 +6,15 @@
 
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/render/LODGroup.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/Primitives.h"
 #include "platform/render/ReflectionProbe.h"
+#include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Shader.h"
 #include "platform/scene/Assets.h"
@@ -59,7 +62,49 @@ MeshRenderer& Draw(GameObject& go, std::shared_ptr<Mesh> mesh, std::shared_ptr<M
 
 // ---- the sky --------------------------------------------------------------------------------------
 
-DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds) {
+// What the reflection probe's captures show beyond the scene itself: no boats (they move, and a
+// capture stays until the next time of day, so a boat caught in it would hang in every
+// reflection), and a calm sea where the real one stands (that is drawn per camera, not for a
+// capture), so nothing below the horizon shows the sea bed.
+class ProbeScene : public Component {
+protected:
+    void OnEnable() override {
+        before_ = ReflectionProbe::beforeCapture.Add([this](ReflectionProbe&, Camera& cam) {
+            hidden_.clear();
+            for (Boat* boat : gameObject().runtime().FindObjectsOfType<Boat>())
+                for (Renderer* r : boat->gameObject().GetComponentsInChildren<Renderer>())
+                    if (!r->forceHidden) {
+                        r->forceHidden = true;
+                        hidden_.push_back(r);
+                    }
+            if (!sea_) {
+                sea_ = Primitives::Grid(6000, 6000, 1, 1);
+                seaMaterial_ = std::make_shared<Material>(Shader::Find("Skerrow/Lit"), "ProbeSea");
+                seaMaterial_->SetColor("_Color", {0.16f, 0.42f, 0.5f, 1});
+                seaMaterial_->SetFloat("_Specular", 0);
+            }
+            const Vec3 p = cam.transform().position();
+            Graphics::DrawMesh(sea_, Mat4::Translate({p.x, 0, p.z}), seaMaterial_, 0, &cam);
+        });
+        after_ = ReflectionProbe::afterCapture.Add([this](ReflectionProbe&, Camera&) {
+            for (Renderer* r : hidden_)
+                r->forceHidden = false;
+            hidden_.clear();
+        });
+    }
+    void OnDisable() override {
+        ReflectionProbe::beforeCapture.Remove(before_);
+        ReflectionProbe::afterCapture.Remove(after_);
+    }
+
+private:
+    std::vector<Renderer*> hidden_;
+    std::shared_ptr<Mesh> sea_;
+    std::shared_ptr<Material> seaMaterial_;
+    int before_ = 0, after_ = 0;
+};
+
+DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds, const Vec3& probeAt) {
     GameObject& go = rt.CreateObject("DayNight", &root.gameObject().scene());
     go.transform().SetParent(&root, false);
     go.SetActive(false);
@@ -75,8 +120,13 @@ DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds)
     dn._skybox = sky;
     dn.clouds = clouds;
     dn.cloudOffset = 20;
-    GameObject& probe = Child(rt, root, "Reflection Probe", {0, 12, 0});
-    dn.reflections.push_back(&probe.AddComponent<ReflectionProbe>());
+    // One probe for the whole sea, low over the course where the boats race: the island stands
+    // on one side of it, the open sea on the other.
+    GameObject& probeGo = Child(rt, root, "Reflection Probe", probeAt);
+    probeGo.AddComponent<ProbeScene>();
+    auto& probe = probeGo.AddComponent<ReflectionProbe>();
+    probe.cullingMask = ~Layers::GetMask({"Water", "UI", "Player1", "Player2", "Player3", "Player4"});
+    dn.reflections.push_back(&probe);
     go.SetActive(true);
     return &dn;
 }
@@ -305,6 +355,30 @@ void RegisterTemplates(Runtime& rt) {
         });
 }
 
+// Where the probe sees the level as a racer does: low over open water beside the longest leg,
+// on its outer side, clear of gates and buoys (anything close would fill the whole capture and
+// smear across the sea).
+static Vec3 ProbePoint(const Options& o, const IslandTerrain& terrain) {
+    const size_t n = o.courseGates.size();
+    if (n < 2) return {0, 3, -terrain.ShoreRadius(-1.5707963f) - 40};
+    size_t best = 0;
+    float bestLen = -1;
+    for (size_t i = 0; i < n; ++i) {
+        Vec3 d = o.courseGates[(i + 1) % n] - o.courseGates[i];
+        d.y = 0;
+        if (d.Length() > bestLen) {
+            bestLen = d.Length();
+            best = i;
+        }
+    }
+    Vec3 mid = (o.courseGates[best] + o.courseGates[(best + 1) % n]) * 0.5f;
+    mid.y = 0;
+    const Vec3 out = mid.Length() > 1 ? mid.Normalized() : Vec3(0, 0, -1);
+    const float width = best < o.gateWidths.size() ? o.gateWidths[best] : 9.0f;
+    const Vec3 p = mid + out * (width + 25);
+    return {p.x, 3, p.z};
+}
+
 DayNightController* Dress(Runtime& rt, const Options& o) {
     if (rt.Find(kRoot)) {
         DayNightController* dn = DayNightController::_instance;
@@ -316,7 +390,7 @@ DayNightController* Dress(Runtime& rt, const Options& o) {
     GameObject& root = rt.CreateObject(kRoot, &rt.activeScene());
     const IslandTerrain terrain = IslandTerrain::Generate(IslandTerrainSettings{});
     Transform* clouds = o.clouds ? Clouds(rt, root.transform()) : nullptr;
-    DayNightController* dn = SkyAndLight(rt, root.transform(), clouds);
+    DayNightController* dn = SkyAndLight(rt, root.transform(), clouds, ProbePoint(o, terrain));
     if (o.buoys) BuoyLines(rt, root.transform(), o);
     if (o.shore) Shore(rt, root.transform(), terrain);
     if (o.vegetation) Plants(rt, root.transform(), terrain);

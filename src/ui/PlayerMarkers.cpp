@@ -23,6 +23,16 @@ std::vector<PlayerMarker*>& LiveTags() {
     return tags;
 }
 
+// Tags and dots keep a pointer into the race's roster, which goes as soon as the race is left,
+// while the widgets stay until the level unloads a frame or more later.
+bool InRoster(const BoatData* boat) {
+    const auto& race = RaceManager::RaceData;
+    if (!boat || !race) return false;
+    for (const BoatData& b : race->boats)
+        if (&b == boat) return true;
+    return false;
+}
+
 } // namespace
 
 // ---- PlayerMarker -------------------------------------------------------------------------------
@@ -42,7 +52,7 @@ void PlayerMarker::UpdatePlace() {
 
 void PlayerMarker::UpdatePosition() {
     Camera* cam = SceneServices::MainCamera();
-    if (!_boatData || !cam || !_rect || !_boatData->BoatObject) return;
+    if (!InRoster(_boatData) || !cam || !_rect || !_boatData->BoatObject) return;
     const Vec3 point = _boatData->BoatObject->transform().position() + Vec3(0, 3, 0);
     const Vec3 v = cam->WorldToViewportPoint(point);
     const Vec2 anchor = v.z < 0 ? Vec2(-1, -1) : Vec2(v.x, v.y);
@@ -123,7 +133,7 @@ void PlayerMapMarker::Setup(const BoatData& boat, float scale) {
 }
 
 void PlayerMapMarker::UpdatePosition() {
-    if (!_boatData || !SceneServices::MainCamera() || !_rect || !_boatTransform) return;
+    if (!InRoster(_boatData) || !SceneServices::MainCamera() || !_rect || !_boatTransform) return;
     const Vec3 p = _boatTransform->position();
     Vec2 anchor(0.5f + p.x * _scale, 0.5f + p.z * _scale);
     if (_reach > 0) // a boat far out at sea waits on the edge of the drawn map

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "app/AppSettings.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Managers.h"
 #include "platform/scene/SceneManager.h"
+#include "water/Water.h"
+#include "water/data/WaterSettingsData.h"
+#include "water/data/WaterSurfaceData.h"
 
 using namespace Skerrow;
 using RenderRes = AppSettings::RenderRes;
@@ -173,6 +179,51 @@ TEST(AppSettings, LoadingScreenSurvivesTheLoadAndGoesHalfASecondAfter) {
     EXPECT_EQ(overlays, 1);
     EXPECT_EQ(app.LoadingScreen(), nullptr);
     EXPECT_EQ(app.rt.activeScene().name(), "level_Test");
+}
+
+// On a machine slow to draw, the level may not have been shown by the time the half second is
+// over: the loading screen stays over it until its sea has been drawn to the screen once, so the
+// player never sees a level without its sea.
+TEST(AppSettings, TheLoadingScreenStaysUntilTheLevelsSeaHasBeenDrawn) {
+    DeviceConfig dc;
+    dc.offscreen = true;
+    dc.width = 64;
+    dc.height = 36;
+    auto device = GraphicsDevice::Create(dc);
+    Camera* levelCamera = nullptr;
+    {
+        App app(/*settingsCamera=*/false);
+        app.rt.System<RenderSystem>();
+        app.scenes.SetBuildList(
+            {{"Menu", [](Scene&) {}}, {"level_Sea", [&app, &levelCamera](Scene&) {
+                                           GameObject& cam = AddCamera(app.rt, "Level Camera", true);
+                                           cam.transform().SetPosition({0, 4, -10});
+                                           levelCamera = cam.GetComponent<Camera>();
+                                           levelCamera->SetEnabled(false); // nothing draws the sea yet
+                                           GameObject& sea = app.rt.CreateObject("Water");
+                                           sea.SetActive(false);
+                                           sea.SetLayer(Layers::NameToLayer("Water"));
+                                           sea.AddComponent<WaterSystem::Water>(
+                                               std::make_shared<WaterSystem::Data::WaterSurfaceData>(),
+                                               std::make_shared<WaterSystem::Data::WaterSettingsData>());
+                                           sea.SetActive(true);
+                                       }}});
+        app.scenes.LoadSceneNow(0);
+        app.Frames(10);
+        ASSERT_TRUE(AppSettings::LoadScene("level_Sea", LoadSceneMode::Single));
+        app.rt.Frame(0.1f);
+        ASSERT_EQ(app.rt.activeScene().name(), "level_Sea");
+        ASSERT_NE(levelCamera, nullptr);
+        app.Frames(8); // well past the half second
+        EXPECT_NE(app.LoadingScreen(), nullptr) << "the level showed before its sea was drawn";
+        EXPECT_FALSE(AppSettings::SceneShown());
+        levelCamera->SetEnabled(true);
+        app.Frames(1);
+        EXPECT_TRUE(WaterSystem::Water::Instance()->firstFrameDrawn());
+        app.Frames(1);
+        EXPECT_EQ(app.LoadingScreen(), nullptr);
+        app.rt.Quit();
+    }
 }
 
 TEST(AppSettings, ALoadRightAfterAnotherLeavesNoLoadingScreenBehind) {

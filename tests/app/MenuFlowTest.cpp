@@ -2,11 +2,13 @@
 
 #include "support/TempDir.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
 
+#include "app/AppSettings.h"
 #include "app/GameFlow.h"
 #include "app/MenuScreen.h"
 #include "app/PauseMenu.h"
@@ -15,6 +17,7 @@
 #include "platform/core/Prefs.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/SdlVirtualGamepad.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/Ui.h"
 #include "race/Boat.h"
@@ -22,6 +25,7 @@
 #include "race/RaceManager.h"
 #include "ui/RaceHints.h"
 #include "ui/RaceUI.h"
+#include "water/Water.h"
 
 using namespace Skerrow;
 using namespace Skerrow::App;
@@ -365,4 +369,129 @@ TEST(MenuFlow, ControllerWalksTheMenuAndPausesTheRace) {
     EXPECT_EQ(hullAfter, (hullBefore + 1) % 3) << "the d-pad did not reach and change the hull row";
     EXPECT_TRUE(paused) << "the controller's start button did not bring up the pause menu";
     EXPECT_TRUE(resumed) << "the south button on Resume did not resume";
+}
+
+namespace {
+
+// What a frame of the windowed game shows, from its pixels: the loading screen (its dark backdrop
+// across the top), or a view with the share of sea-coloured pixels in its lower third.
+struct Shown {
+    bool loading = false;
+    float sea = 0;
+};
+
+Shown Classify(const std::vector<uint8_t>& rgba, int w, int h) {
+    Shown s;
+    auto at = [&](int x, int y) { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }; // bottom row first
+    int dark = 0;
+    for (int x = 0; x < w; ++x) {
+        const uint8_t* p = at(x, h - 2);
+        dark += std::abs(p[0] - 0x0b) < 10 && std::abs(p[1] - 0x2a) < 10 && std::abs(p[2] - 0x44) < 10;
+    }
+    s.loading = dark > w * 9 / 10;
+    int sea = 0, n = 0;
+    for (int y = 0; y < h / 3; ++y)
+        for (int x = 0; x < w; ++x, ++n) {
+            const uint8_t* p = at(x, y);
+            // Blue-green and not pale: sea, not fog, sky or grass.
+            sea += p[2] > p[0] + 30 && p[1] > p[0] + 20 && p[0] < 130;
+        }
+    s.sea = static_cast<float>(sea) / static_cast<float>(n);
+    return s;
+}
+
+} // namespace
+
+// Every frame a player sees from Start to the race and from Quit to menu (chosen with the
+// keyboard) back to the menu is either the loading screen or a view of the sea: no empty sky
+// while the level comes up, no view from inside the island as the race is left, and the level
+// shows only once its sea has been drawn. Start is pressed within half a second of the launch,
+// so the start-up load's release of its (absent) loading screen comes while the race's is up.
+TEST(MenuFlow, EveryFrameBetweenMenuAndRaceIsTheLoadingScreenOrAFinishedView) {
+    const fs::path config = Testing::TempDir("menu-frames");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Player p;
+    auto menu = [](Runtime& rt) { return Flow(rt) ? Flow(rt)->menuScreen() : nullptr; };
+    Runtime* runtime = nullptr;
+    bool watching = false;
+    std::string phase = "menu";
+    struct Bad {
+        std::string phase;
+        int frame;
+        float sea;
+    };
+    std::vector<Bad> bad;
+    int loadingFrames = 0, raceFrames = 0, unfinishedUncovered = 0;
+    p.Then([&](Runtime& rt) {
+        runtime = &rt;
+        return menu(rt) && menu(rt)->shown() && menu(rt)->startButton->rect().screenRect().width > 0;
+    });
+    p.Then([&](Runtime&) {
+        watching = true;
+        phase = "start";
+        return true;
+    });
+    p.Click([&]() -> Selectable* { return menu(*runtime)->startButton; });
+    p.Then([&](Runtime& rt) {
+        const auto& race = RaceManager::RaceData;
+        return race && rt.activeScene().name() == race->level && AppSettings::Instance &&
+               !AppSettings::Instance->loadingScreenAlive() && !race->boats.empty() &&
+               race->boats[0].BoatObject;
+    });
+    p.Wait(5);
+    p.Key(Key::C); // from the fly-through to the race camera, behind the player's boat
+    p.Wait(10);
+    p.Then([&](Runtime&) {
+        phase = "quit";
+        return true;
+    });
+    p.Key(Key::Escape);
+    p.Wait(2);
+    for (int i = 0; i < 3; ++i) // Resume -> Restart race -> Settings -> Quit to menu
+        p.Key(Key::DownArrow);
+    p.Key(Key::Enter);
+    p.Then([&](Runtime& rt) { return !RaceManager::RaceData && menu(rt)->shown(); });
+    p.Wait(3);
+    p.Then([&](Runtime&) {
+        watching = false;
+        return true;
+    });
+    p.Key(Key::Escape);
+
+    WindowedGameConfig c;
+    c.width = 160;
+    c.height = 90;
+    c.sizeFromCommandLine = true;
+    c.seed = 5;
+    c.frameTime = 0.05f;
+    c.maxFrames = 3000; // a safety net
+    c.onFrame = [&](Runtime& rt) {
+        p.Frame(rt);
+        if (!watching) return;
+        GraphicsDevice* device = GraphicsDevice::Current();
+        const Shown s = Classify(device->ReadPixels(), device->width(), device->height());
+        if (s.loading) {
+            ++loadingFrames;
+        } else {
+            if (s.sea < 0.25f) bad.push_back({phase, p.frame, s.sea});
+            const auto& race = RaceManager::RaceData;
+            if (race && rt.activeScene().name() == race->level) {
+                ++raceFrames;
+                WaterSystem::Water* sea = WaterSystem::Water::Instance();
+                unfinishedUncovered += !sea || !sea->firstFrameDrawn();
+            }
+        }
+    };
+    const int status = RunWindowedGame(c);
+    unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(p.failure, "");
+    EXPECT_TRUE(p.steps.empty());
+    EXPECT_GE(loadingFrames, 10) << "the loading screen was not seen both ways";
+    EXPECT_GT(raceFrames, 10);
+    EXPECT_EQ(unfinishedUncovered, 0) << "the level showed before its sea was drawn";
+    for (const Bad& b : bad)
+        ADD_FAILURE() << b.phase << ": frame " << b.frame << " shows no sea (" << b.sea * 100
+                      << " % of its lower third)";
 }

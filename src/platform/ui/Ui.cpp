@@ -330,6 +330,7 @@ void InputField::OnFocus(bool gained) {
         Select(0, static_cast<int>(text_.size())); // typing replaces, as a player expects
     } else {
         anchor_ = caret_;
+        scroll_ = 0;
         onEndEdit.Raise(text_);
     }
     if (Runtime* rt = Runtime::Current()) lastEdit_ = rt->unscaledTime();
@@ -557,6 +558,16 @@ void UiSystem::Process(const UiInput& in) {
     Layout();
     if (focused_ && !Usable(focused_)) SetFocus(nullptr);
     std::erase_if(captures_, [](const Capture& c) { return !c.target->isActiveAndEnabled(); });
+    if (inputHeld_) {
+        for (const UiInput::Pointer& p : in.pointers)
+            if (p.id == 0) mouse_ = p.position;
+        for (const Capture& c : captures_)
+            c.target->pressed_ = false;
+        captures_.clear();
+        for (GameObject* go : drawOrder_)
+            go->ForEachComponent<Selectable>([](Selectable& s) { s.hovered_ = false; });
+        return;
+    }
 
     for (const UiInput::Pointer& p : in.pointers) {
         if (p.id == 0) mouse_ = p.position;

@@ -284,12 +284,18 @@ public:
 
     /// Seconds since the last edit; the caret blinks from it.
     float caretAge() const;
+    /// Screen px of the text scrolled out at the left while it is edited: a text wider than the
+    /// field moves so that the caret stays in sight. 0 when the field is not focused (it then
+    /// shows its start, cut as its label cuts).
+    float scroll() const { return scroll_; }
 
 private:
+    friend class uidetail::ImGuiPainter; // keeps scroll_ with the caret as it draws
     void Changed();
     std::string text_;
     int caret_ = 0, anchor_ = 0;
     float lastEdit_ = 0;
+    float scroll_ = 0;
 };
 
 // ---- [SECTION] the system ---------------------------------------------------------------------
@@ -350,6 +356,10 @@ public:
     bool IsPointerOverUi(Vec2 screenPx) const { return HitTest(screenPx) != nullptr; }
     /// Escape / the east button / the back gesture.
     Event<> cancel;
+    /// Held, the UI takes no input: presses, navigation, typing and cancel are dropped, hover and
+    /// pressed states are cleared (a full-screen card over everything has the player's attention).
+    void SetInputHeld(bool held) { inputHeld_ = held; }
+    bool inputHeld() const { return inputHeld_; }
 
     // ---- drawing ----
     /// Raised while the frame's immediate-mode GUI is open (Dear ImGui calls are allowed there;
@@ -389,6 +399,7 @@ private:
     std::vector<GameObject*> drawOrder_; // objects of the last layout, in draw order
     Selectable* focused_ = nullptr;
     bool focusVisible_ = false;
+    bool inputHeld_ = false;
     std::optional<Vec2> mouse_;
     struct Capture {
         int pointer;

@@ -208,6 +208,11 @@ void VirtualCameraSystem::AfterLateUpdate() {
     Step(runtime_.deltaTime());
 }
 
+void VirtualCameraSystem::TargetWarped(const Transform& target) {
+    for (VirtualCameraBase* c : cameras_)
+        if (c->followTarget() == &target || c->lookAtTarget() == &target) c->OnBecameLive();
+}
+
 void VirtualCameraSystem::OnObjectDestroyed(GameObject& go) {
     const Transform* t = &go.transform();
     for (VirtualCameraBase* c : known_)

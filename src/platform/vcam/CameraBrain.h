@@ -96,6 +96,9 @@ public:
     /// A timeline's camera track puts its clip's camera above every priority while it plays;
     /// `owner` identifies the track, so that one track does not clear another's.
     void SetOverride(const void* owner, VirtualCameraBase* cam);
+    /// `target` jumped (a reset onto the course, a teleport): every camera that follows it or
+    /// looks at it takes its new pose at its next update instead of damping its way there.
+    void TargetWarped(const Transform& target);
     void ClearOverride(const void* owner);
     VirtualCameraBase* overrideCamera() const { return override_; }
     int NextActivation() { return ++activations_; }
