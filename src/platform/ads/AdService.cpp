@@ -137,12 +137,12 @@ void AdService::Build(const Card& card) {
     fill.color = card.background;
     fill.raycastTarget = true; // the pointer reaches nothing under the card
 
-    // The art at 16:9 in the reference canvas, with room for the line and the hint below it.
+    // The art at 16:9 in the reference canvas, with room for the hint above it and the line below.
     if (card.image) {
         GameObject& art = Child(rt, root, "art");
         auto& r = *art.GetComponent<RectTransform>();
-        r.anchoredPosition = {0, 44};
-        r.sizeDelta = {1040, 585};
+        r.anchoredPosition = {0, 30};
+        r.sizeDelta = {1000, 562};
         UiImage& img = art.AddComponent<UiImage>();
         img.texture = card.image;
         img.shape = ImageShape::Rounded;
@@ -153,7 +153,7 @@ void AdService::Build(const Card& card) {
     if (!card.title.empty()) {
         GameObject& t = Child(rt, root, "title");
         auto& r = *t.GetComponent<RectTransform>();
-        r.anchoredPosition = {0, 270};
+        r.anchoredPosition = {0, 250};
         r.sizeDelta = {1000, 90};
         Label& title = t.AddComponent<Label>();
         title.SetText(card.title);
