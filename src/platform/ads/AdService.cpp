@@ -17,12 +17,6 @@ namespace {
 
 constexpr const char* kSkipText = "Press any key to continue";
 
-bool ControlPressed(const InputControl& c) {
-    if (c.isButton() && c.IsPressed()) return true;
-    return std::any_of(c.children().begin(), c.children().end(),
-                       [](const auto& child) { return ControlPressed(*child); });
-}
-
 GameObject& Child(Runtime& rt, GameObject& parent, const char* name) {
     GameObject& go = rt.CreateObject(name, &parent.scene());
     go.transform().SetParent(&parent.transform(), false);
@@ -199,8 +193,7 @@ bool AdService::PressSeen() {
     bool down = input->anyKey() || input->touchCount() > 0;
     for (int b = 0; b < 3 && !down; ++b)
         down = input->GetMouseButton(b);
-    for (const InputDevice* d : input->devices())
-        if (!down && !d->isVirtual() && d->IsDeviceLayout("Gamepad")) down = ControlPressed(*d);
+    down = down || input->anyGamepadButton();
     const bool pressed = tapped || (down && !held_);
     held_ = down;
     return pressed;
