@@ -4,7 +4,8 @@
 //   MaxLodOption           a menu widget stepping the global level-of-detail bias from 0 to 7
 //   LodTweaker             before each camera renders, a level-of-detail bias by camera kind; the
 //                          game's scenes do not place it: its fixed 3.0 / 0.5 would replace the
-//                          bias of the quality level the player chose (Low would keep High's detail)
+//                          bias of the quality level the player chose (every level would draw
+//                          the main camera at 3.0, more detail than High's 1.0)
 //   DoNotDestroy           keeps its object across scene loads
 //   DemoRun                starts a race set-up directly (the demonstration race when no race
 //                          has been described); the attract mode's demonstration scene has one
