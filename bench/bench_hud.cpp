@@ -4,103 +4,48 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <vector>
 
-#include "app/Screenshot.h"
-#include "platform/core/Runtime.h"
+#include "support/AllocationCounter.h"
+#include "support/IslandBench.h"
+
 #include "platform/render/Camera.h"
-#include "platform/render/GraphicsDevice.h"
 #include "platform/render/Overlay.h"
-#include "platform/render/Render.h"
-#include "platform/render/RenderSystem.h"
 #include "platform/scene/Assets.h"
 #include "platform/ui/Ui.h"
 #include "race/Boat.h"
 #include "race/RaceManager.h"
 #include "ui/RaceUI.h"
 #include "ui/RaceUiContent.h"
-#include "water/WaterSystemFeature.h"
-
-// Counts heap allocations, to show that a steady HUD frame makes none.
-static std::atomic<long> g_allocations{0};
-// GCC takes the replaced operator new for the library's own and warns at the matching free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 using namespace Skerrow;
 
 namespace {
 
-struct World {
-    std::unique_ptr<GraphicsDevice> device;
-    std::unique_ptr<Runtime> rt;
-    std::shared_ptr<WaterSystem::WaterSystemFeature> feature;
-    App::IslandView view;
+// The Island on the grid with the first boat's HUD on it, as a player of that boat would see it.
+struct World : Bench::IslandWorld {
     GameObject* hud = nullptr;
-    bool ok = false;
-};
-
-World& TheWorld() {
-    static World w = [] {
-        World made;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        DeviceConfig c;
-        c.offscreen = true;
-        c.width = 1280;
-        c.height = 720;
-        try {
-            made.device = GraphicsDevice::Create(c);
-        } catch (const DeviceError& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return made;
-        }
-        made.feature = App::InstallWaterFeature();
-        made.rt = std::make_unique<Runtime>();
-        made.rt->System<RenderSystem>();
-        std::string error;
-        if (!made.view.Start(*made.rt, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return made;
-        }
-        for (int i = 0; i < 180; ++i) {
-            made.view.BeforeFrame(*made.rt, "race");
-            made.rt->Frame(1.0f / 60.0f);
-        }
-        // The HUD of the first boat, as a player of it would see it.
+    World() {
+        if (!ok) return;
+        ok = false;
         Boat* first = RaceManager::RaceData && !RaceManager::RaceData->boats.empty()
                           ? RaceManager::RaceData->boats[0].Boat
                           : nullptr;
-        made.hud = made.rt->System<Assets>().Instantiate(UI::kRaceUiTemplate);
-        auto* ui = made.hud ? made.hud->GetComponent<UI::RaceUI>() : nullptr;
-        if (!ui || !first) return made;
+        hud = rt->System<Assets>().Instantiate(UI::kRaceUiTemplate);
+        auto* ui = hud ? hud->GetComponent<UI::RaceUI>() : nullptr;
+        if (!ui || !first) return;
         first->RaceUi = ui;
         ui->Setup(0);
         ui->SetGameplayUi(true);
-        for (int i = 0; i < 10; ++i) {
-            made.view.BeforeFrame(*made.rt, "race");
-            made.rt->Frame(1.0f / 60.0f);
-        }
-        made.ok = made.view.ready();
-        return made;
-    }();
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        ok = view.ready();
+    }
+};
+
+World& TheWorld() {
+    static World w;
     return w;
 }
 
@@ -124,9 +69,8 @@ void BM_RaceHudOnAgainstOff(benchmark::State& state) {
         for (const bool hud : {true, false}) {
             w.hud->SetActive(hud);
             const auto t0 = std::chrono::steady_clock::now();
-            w.view.BeforeFrame(*w.rt, "race");
-            w.rt->Frame(1.0f / 60.0f);
-            w.device->Finish();
+            w.Frame();
+            w.device().Finish();
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             const RenderStats& s = w.rt->System<RenderSystem>().lastFrame();
@@ -170,7 +114,7 @@ void BM_HudOverEmptyFrame(benchmark::State& state) {
             w.hud->SetActive(hud);
             const auto t0 = std::chrono::steady_clock::now();
             w.rt->Frame(1.0f / 60.0f);
-            w.device->Finish();
+            w.device().Finish();
             (hud ? on : off)
                 .push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -208,9 +152,9 @@ void BM_HudLayoutAndText(benchmark::State& state) {
         t += 1.0f / 60.0f;
         RaceManager::RaceTime = t;
         ui->LateUpdate();
-        const long before = g_allocations.load();
+        const long before = Bench::allocations.load();
         Overlay::PaintAll(frame);
-        allocations += g_allocations.load() - before;
+        allocations += Bench::allocations.load() - before;
     }
     state.counters["allocations per paint"] =
         state.iterations() ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : 0.0;

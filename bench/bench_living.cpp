@@ -5,10 +5,10 @@
 // wakes and particles must make none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
+
+#include "support/AllocationCounter.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -19,26 +19,6 @@
 #include "scenery/WaveFollowers.h"
 #include "water/GerstnerWavesJobs.h"
 #include "water/WakeGenerator.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// GCC takes the replaced operator new for the library's own and warns at the matching free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 using namespace Skerrow;
 
@@ -108,9 +88,9 @@ void Run(benchmark::State& state, int boats, bool scenery) {
     int frame = 400;
     long allocs = 0;
     for (auto _ : state) {
-        const long before = gAllocations.load();
+        const long before = Bench::allocations.load();
         w.Step(frame++);
-        allocs += gAllocations.load() - before;
+        allocs += Bench::allocations.load() - before;
     }
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocs) / static_cast<double>(state.iterations());

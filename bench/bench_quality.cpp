@@ -1,76 +1,83 @@
 // Frames per second of the Island with four boats at 1280 x 720 per quality level, with the
 // post-processing stack on and off (the difference is its cost), and with the performance
-// read-outs shown. The median of the repetitions is the figure to quote; the post-processing
-// step's own milliseconds come with SKERROW_RENDER_PROFILE=1.
+// read-outs shown. The median of the repetitions is the figure to quote. A table at the end
+// gives, per level: median fps, main-thread CPU ms and all-threads CPU ms per frame (steadier
+// than fps on a busy machine: the software rasteriser's threads are in the second), draws and
+// triangles, with the load average of the machine. With SKERROW_RENDER_PROFILE=1 each step's
+// GPU-finished milliseconds ("pass 450") and its CPU milliseconds over all threads
+// ("cpu: pass 450") and on the rendering thread ("main: pass 450") are averaged over the frames;
+// the waits between steps slow the frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <memory>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/IslandBench.h"
 
 #include "app/QualityLevels.h"
-#include "app/Screenshot.h"
 #include "diagnostics/PerformanceOverlay.h"
-#include "platform/core/Runtime.h"
-#include "platform/render/GraphicsDevice.h"
 #include "platform/render/PostProcess.h"
-#include "platform/render/Render.h"
-#include "platform/render/RenderSystem.h"
 #include "platform/scene/Managers.h"
-#include "water/WaterSystemFeature.h"
 
 using namespace Skerrow;
 
 namespace {
 
-struct World {
-    std::unique_ptr<GraphicsDevice> device;
-    std::unique_ptr<Runtime> rt;
-    std::shared_ptr<WaterSystem::WaterSystemFeature> feature;
-    App::IslandView view;
-    bool ok = false;
-};
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
 
-World& TheWorld() {
-    static World w = [] {
-        World made;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+double LoadAverage() {
+    double one = 0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one) != 1) one = 0;
+        std::fclose(f);
+    }
+    return one;
+}
+
+// One line of the closing table per configuration; a value per repetition.
+struct Row {
+    std::vector<double> fps, mainMs, allMs, load;
+    int draws = 0;
+    long long triangles = 0;
+    int casters = 0;
+};
+std::map<std::string, Row>& Rows() {
+    static std::map<std::string, Row> rows;
+    return rows;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+Bench::IslandWorld& TheWorld() {
+    [[maybe_unused]] static const bool ownPrefs = [] {
         // The quality level is stored as it changes: not in the player's own preferences.
         const auto prefs = std::filesystem::temp_directory_path() / "skerrow-bench-quality";
         std::filesystem::create_directories(prefs);
         setenv("XDG_CONFIG_HOME", prefs.c_str(), 1);
-        DeviceConfig c;
-        c.offscreen = true;
-        c.width = 1280;
-        c.height = 720;
-        try {
-            made.device = GraphicsDevice::Create(c);
-        } catch (const DeviceError& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return made;
-        }
-        made.feature = App::InstallWaterFeature();
-        made.rt = std::make_unique<Runtime>();
-        made.rt->System<RenderSystem>();
-        std::string error;
-        if (!made.view.Start(*made.rt, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return made;
-        }
-        for (int i = 0; i < 180; ++i) {
-            made.view.BeforeFrame(*made.rt, "race");
-            made.rt->Frame(1.0f / 60.0f);
-        }
-        made.ok = made.view.ready();
-        return made;
+        return true;
     }();
+    static Bench::IslandWorld w;
     return w;
 }
 
 void Frame(benchmark::State& state) {
-    World& w = TheWorld();
+    Bench::IslandWorld& w = TheWorld();
     if (!w.ok) {
         state.SkipWithError("no GL device or no scene");
         return;
@@ -86,26 +93,52 @@ void Frame(benchmark::State& state) {
     quality->SetLevel(level);
     PostProcessing::enabled = post;
     readouts->SetVisible(overlay);
-    for (int i = 0; i < 5; ++i) { // the quality volume's profile loads a frame later
-        w.view.BeforeFrame(*w.rt, "race");
-        w.rt->Frame(1.0f / 60.0f);
-    }
+    for (int i = 0; i < 5; ++i) // the quality volume's profile loads a frame later
+        w.Frame();
+    const double load = LoadAverage();
     const std::clock_t cpu0 = std::clock();
+    const double main0 = ThreadCpuMs();
+    std::map<std::string, double> wallSteps, cpuSteps, mainSteps;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        w.view.BeforeFrame(*w.rt, "race");
-        w.rt->Frame(1.0f / 60.0f);
-        w.device->Finish();
+        w.Frame();
+        w.device().Finish();
+        const RenderStats& f = w.rt->System<RenderSystem>().lastFrame();
+        for (const auto& [step, ms] : f.stepMilliseconds)
+            wallSteps[step] += ms;
+        for (const auto& [step, ms] : f.stepCpuMilliseconds)
+            cpuSteps["cpu: " + step] += ms;
+        for (const auto& [step, ms] : f.stepMainMilliseconds)
+            mainSteps["main: " + step] += ms;
     }
-    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double n = std::max<double>(1.0, static_cast<double>(state.iterations()));
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC / n;
+    const double mainMs = (ThreadCpuMs() - main0) / n;
     const RenderStats& s = w.rt->System<RenderSystem>().lastFrame();
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["cpu ms (all threads)"] =
-        state.iterations() ? cpuMs / static_cast<double>(state.iterations()) : 0;
+    state.counters["cpu ms (all threads)"] = cpuMs;
+    state.counters["cpu ms (main thread)"] = mainMs;
     state.counters["draws"] = s.drawCalls;
     state.counters["triangles"] = static_cast<double>(s.triangles);
-    for (const auto& [step, ms] : s.stepMilliseconds)
-        state.counters[step] = ms;
+    state.counters["shadow casters"] = s.shadowCasters;
+    state.counters["load"] = load;
+    for (const auto& [step, ms] : wallSteps)
+        state.counters[step] = ms / n;
+    for (const auto& [step, ms] : cpuSteps)
+        state.counters[step] = ms / n;
+    for (const auto& [step, ms] : mainSteps)
+        state.counters[step] = ms / n;
+    Row& row =
+        Rows()["Frame/" + std::to_string(level) + "/" + std::to_string(post) + "/" + std::to_string(overlay)];
+    row.fps.push_back(seconds > 0 ? n / seconds : 0);
+    row.mainMs.push_back(mainMs);
+    row.allMs.push_back(cpuMs);
+    row.load.push_back(load);
+    row.draws = s.drawCalls;
+    row.triangles = s.triangles;
+    row.casters = s.shadowCasters;
     PostProcessing::enabled = true;
     readouts->SetVisible(false);
 }
@@ -122,4 +155,23 @@ BENCHMARK(Frame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Arguments are level / post-processing / read-outs.
+    static const char* const kLevels[] = {"Low", "Medium", "High"};
+    std::printf("\n%-28s %8s %10s %10s %7s %10s %8s %6s\n", "level (median of repeats)", "fps", "main ms",
+                "all ms", "draws", "triangles", "casters", "load");
+    for (const auto& [name, row] : Rows()) {
+        int level = 0, post = 0, overlay = 0;
+        if (std::sscanf(name.c_str(), "Frame/%d/%d/%d", &level, &post, &overlay) != 3) continue;
+        const std::string label = std::string(kLevels[std::clamp(level, 0, 2)]) + (post ? "" : ", no post") +
+                                  (overlay ? ", read-outs" : "");
+        std::printf("%-28s %8.1f %10.2f %10.1f %7d %10lld %8d %6.1f\n", label.c_str(), Median(row.fps),
+                    Median(row.mainMs), Median(row.allMs), row.draws, row.triangles, row.casters,
+                    Median(row.load));
+    }
+    return 0;
+}

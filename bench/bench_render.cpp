@@ -5,16 +5,11 @@
 // and triangles per frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <memory>
+#include <vector>
 
-#include "app/Screenshot.h"
-#include "platform/core/Runtime.h"
-#include "platform/render/GraphicsDevice.h"
-#include "platform/render/Render.h"
-#include "platform/render/RenderSystem.h"
+#include "support/IslandBench.h"
+
 #include "race/Boat.h"
 #include "water/PlanarReflections.h"
 #include "water/WakeGenerator.h"
@@ -24,44 +19,8 @@ using namespace Skerrow;
 
 namespace {
 
-struct World {
-    std::unique_ptr<GraphicsDevice> device;
-    std::unique_ptr<Runtime> rt;
-    std::shared_ptr<WaterSystem::WaterSystemFeature> feature;
-    App::IslandView view;
-    bool ok = false;
-};
-
-World& TheWorld() {
-    static World w = [] {
-        World made;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        DeviceConfig c;
-        c.offscreen = true;
-        c.width = 1280;
-        c.height = 720;
-        try {
-            made.device = GraphicsDevice::Create(c);
-        } catch (const DeviceError& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return made;
-        }
-        made.feature = App::InstallWaterFeature();
-        made.rt = std::make_unique<Runtime>();
-        made.rt->System<RenderSystem>();
-        std::string error;
-        if (!made.view.Start(*made.rt, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return made;
-        }
-        // Until the four boats are on the grid.
-        for (int i = 0; i < 180; ++i) {
-            made.view.BeforeFrame(*made.rt, "race");
-            made.rt->Frame(1.0f / 60.0f);
-        }
-        made.ok = made.view.ready();
-        return made;
-    }();
+Bench::IslandWorld& TheWorld() {
+    static Bench::IslandWorld w;
     return w;
 }
 
@@ -76,7 +35,7 @@ void SetLiving(Runtime& rt, bool on) {
 }
 
 void Frame(benchmark::State& state, bool reflection, bool caustics, bool living = true) {
-    World& w = TheWorld();
+    Bench::IslandWorld& w = TheWorld();
     if (!w.ok) {
         state.SkipWithError("no GL device or no scene");
         return;
@@ -86,15 +45,14 @@ void Frame(benchmark::State& state, bool reflection, bool caustics, bool living 
         mirrors.push_back(c);
     for (auto* m : mirrors)
         m->SetEnabled(reflection);
-    w.feature->isActive = caustics;
+    w.drawing.waterFeature().isActive = caustics;
     SetLiving(*w.rt, living);
     // CPU time of every thread (the rasteriser's included): steadier than frame time on a busy
     // machine, so the figure to compare changes by.
     const std::clock_t cpu0 = std::clock();
     for (auto _ : state) {
-        w.view.BeforeFrame(*w.rt, "race");
-        w.rt->Frame(1.0f / 60.0f);
-        w.device->Finish();
+        w.Frame();
+        w.device().Finish();
     }
     const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
     const RenderStats& s = w.rt->System<RenderSystem>().lastFrame();
@@ -110,7 +68,7 @@ void Frame(benchmark::State& state, bool reflection, bool caustics, bool living 
         state.counters[step] = ms;
     for (auto* m : mirrors)
         m->SetEnabled(true);
-    w.feature->isActive = true;
+    w.drawing.waterFeature().isActive = true;
     SetLiving(*w.rt, true);
 }
 

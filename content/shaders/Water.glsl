@@ -149,7 +149,11 @@ void main() {
     vec3 toEye = _WorldSpaceCameraPos.xyz - v_World;
     float dist = length(toEye);
     vec3 v = toEye / dist;
-    float ndv = max(dot(n, v), 0.0);
+    // Far off, one pixel spans many waves whose tilts average out: the open sea mirrors like a calm
+    // one, so at the horizon it shows the sky's haze and meets it without a band. The glitter keeps
+    // the waves' own normal.
+    vec3 nMirror = normalize(mix(n, vec3(0.0, 1.0, 0.0), smoothstep(150.0, 900.0, dist)));
+    float ndv = max(dot(nMirror, v), 0.0);
     float f1 = 1.0 - ndv, f2 = f1 * f1;
     float fresnel = 0.02 + 0.98 * f2 * f2 * f1;
 
@@ -170,18 +174,20 @@ void main() {
 
     vec3 r = reflect(-v, n);
     r.y = abs(r.y);
+    vec3 rMirror = reflect(-v, nMirror);
+    rMirror.y = abs(rMirror.y);
 #if defined(_REFLECTION_PLANARREFLECTION)
-    vec3 refl = Linear(texture(_PlanarReflectionTexture, screenUV + n.xz * _Distortion).rgb);
+    vec3 refl = Linear(texture(_PlanarReflectionTexture, screenUV + nMirror.xz * _Distortion).rgb);
 #elif defined(_REFLECTION_CUBEMAP) || defined(_REFLECTION_PROBES)
     // The level's probe once it has captured; before that the settings' cube map, or the sky.
 #if defined(_REFLECTION_CUBEMAP)
-    vec3 refl = Linear(texture(_CubemapTexture, r).rgb);
+    vec3 refl = Linear(texture(_CubemapTexture, rMirror).rgb);
 #else
-    vec3 refl = SkyGradient(r);
+    vec3 refl = SkyGradient(rMirror);
 #endif
-    if (_GlossyEnvironmentParams.x > 0.5) refl = Environment(r, 0.0);
+    if (_GlossyEnvironmentParams.x > 0.5) refl = Environment(rMirror, 0.0);
 #else
-    vec3 refl = SkyGradient(r);
+    vec3 refl = SkyGradient(rMirror);
 #endif
     // Sun glitter: a lobe that widens with distance, where one pixel covers many wave facets, and
     // keeps its energy as it widens, so it stays sparkle near by and a soft path far off.

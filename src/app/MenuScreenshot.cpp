@@ -2,36 +2,27 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <string>
 
 #include "app/GameContent.h"
 #include "app/GameFlow.h"
-#include "app/Screenshot.h"
+#include "app/OffscreenDrawing.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/GraphicsDevice.h"
-#include "platform/render/Render.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Managers.h"
 #include "platform/scene/SceneManager.h"
 #include "race/RaceManager.h"
-#include "water/WaterSystemFeature.h"
 
 namespace Skerrow::App {
 
 int RunMenuScreenshot(const Options& o) {
-    std::unique_ptr<GraphicsDevice> device;
-    try {
-        DeviceConfig c;
-        c.offscreen = true;
-        c.width = o.width;
-        c.height = o.height;
-        device = GraphicsDevice::Create(c);
-    } catch (const DeviceError& e) {
-        std::fprintf(stderr, "skerrow: %s\n", e.what());
+    OffscreenDrawing drawing;
+    if (std::string error; !drawing.Open(o.width, o.height, &error)) {
+        std::fprintf(stderr, "skerrow: %s\n", error.c_str());
         return 1;
     }
-    auto feature = InstallWaterFeature();
     int status = 0;
     {
         Runtime rt;
@@ -47,18 +38,16 @@ int RunMenuScreenshot(const Options& o) {
             const int frames = o.frames < 0 ? 30 : std::max(1, o.frames);
             for (int i = 0; i < frames && !rt.quitRequested(); ++i)
                 rt.Frame(1.0f / 60.0f);
-            device->Finish();
-            if (!WriteRgbaPng(o.screenshot, device->width(), device->height(), device->ReadPixels())) {
+            if (!drawing.WritePng(o.screenshot)) {
                 std::fprintf(stderr, "skerrow: cannot write %s\n", o.screenshot.c_str());
                 status = 1;
             } else {
-                std::printf("rendered the menu, %d frames at %dx%d\n", rt.frameCount(), device->width(),
-                            device->height());
+                std::printf("rendered the menu, %d frames at %dx%d\n", rt.frameCount(),
+                            drawing.device().width(), drawing.device().height());
             }
         }
         rt.Quit();
     }
-    RenderPipeline::RemoveFeature(feature.get());
     RaceManager::RaceData.reset();
     return status;
 }

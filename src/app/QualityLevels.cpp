@@ -16,6 +16,7 @@
 #include "water/Water.h"
 #include "water/WaterContent.h"
 #include "water/WaterResources.h"
+#include "water/WaterSystemFeature.h"
 #include "water/data/WaterSettingsData.h"
 
 namespace Skerrow::App {
@@ -46,12 +47,15 @@ const std::vector<std::shared_ptr<Mesh>>& SeaFor(float density) {
 } // namespace
 
 const std::array<QualityLevel, 3>& QualityLevels() {
-    // High is the full look; each step down sheds what the software rasteriser pays most for:
-    // pixels (render scale), sea vertices (shaded on the main thread) and the mirror's pixels.
+    // High is the full look; each step down sheds what the software rasteriser pays most for.
+    // Vertices are shaded on the thread that draws, so every extra render of the scene (the
+    // mirror, the shadow map) costs it the scene's geometry again: Low drops the mirror and
+    // keeps the shadows short. Pixels are shaded on the rasteriser's threads: render scale,
+    // caustics (a pass over the whole sea) and the floating-point scene target.
     static const std::array<QualityLevel, 3> levels{{
-        {"Low", 512, 4, 0.75f, 0.5f, 0.6f},
-        {"Medium", 1024, 4, 0.9f, 0.75f, 0.8f},
-        {"High", 2048, 3, 1.0f, 1.0f, 1.0f},
+        {"Low", 512, 4, 0.75f, 0.5f, 0.6f, 50.0f, false, false, false},
+        {"Medium", 1024, 4, 0.9f, 0.75f, 0.8f, 80.0f, true, true, true},
+        {"High", 2048, 3, 1.0f, 1.0f, 1.0f, 120.0f, true, true, true},
     }};
     static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(levels)>> == kQualityLevels.size(),
                   "the settings panel offers every level");
@@ -136,6 +140,10 @@ void QualityManager::Apply() {
     const QualityLevel& q = QualityLevels()[static_cast<size_t>(level_)];
     PipelineSettings& ps = RenderPipeline::settings();
     ps.mainLightShadowmapResolution = q.shadowMapSize;
+    ps.shadowDistance = q.shadowDistance;
+    ps.supportsHDR = q.hdr;
+    for (const auto& f : RenderPipeline::features(0))
+        if (auto* w = dynamic_cast<WaterSystem::WaterSystemFeature*>(f.get())) w->caustics = q.caustics;
     QualitySettings::lodBias = q.lodBias;
     if (!renderScaleToken_)
         renderScaleToken_ = RenderPipeline::beginCameraRendering.Add([this](RenderContext&, Camera& cam) {
@@ -148,8 +156,20 @@ void QualityManager::Apply() {
     WaterSystem::Water* water = WaterSystem::Water::Instance();
     appliedWater_ = water;
     if (!water) return;
-    if (water->settingsData)
-        water->settingsData->planarSettings.m_ResolutionMultiplier = Multiplier(q.reflectionDivisor);
+    if (water->settingsData) {
+        auto& planar = water->settingsData->planarSettings;
+        const auto multiplier = Multiplier(q.reflectionDivisor);
+        if (planar.m_ResolutionMultiplier != multiplier) {
+            planar.m_ResolutionMultiplier = multiplier;
+            // The mirror keeps the texture it made first: start it again to get the new size.
+            if (WaterSystem::PlanarReflections* mirror = water->planarReflections();
+                mirror && mirror->enabled()) {
+                mirror->SetEnabled(false);
+                mirror->SetEnabled(true);
+            }
+        }
+    }
+    water->SetMirrorAllowed(q.mirror);
     if (water->resources) water->resources->defaultWaterMeshes = SeaFor(q.seaDensity);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Quality levels: Low, Medium and High, each a set of render costs (sun shadow map, mirror
-// resolution, render scale, sea mesh density) and the post-processing profile of the quality
-// volume. The player's level lives in the preferences; `--quality` sets and stores it.
+// Quality levels: Low, Medium and High, each a set of render costs (sun shadow map and its reach,
+// the sea's mirror and its resolution, caustics, render scale, sea mesh density, the scene's
+// target format) and the post-processing profile of the quality volume. The player's level lives in the
+// preferences; `--quality` sets and stores it.
 //
 // QualityManager, a manager that lives for the whole run, follows the stored level: it sets
 // QualitySettings::qualityLevel (which DefaultVolume watches) and applies the render costs to the
@@ -30,6 +31,10 @@ struct QualityLevel {
     float renderScale;     // share of the window the game cameras render at
     float seaDensity;      // sea grid lines per metre, against the finest sea
     float lodBias;         // level-of-detail distances are multiplied by it (hulls, scenery)
+    float shadowDistance;  // metres from the camera the sun's shadows reach
+    bool mirror;           // the sea mirrors the scene (else it reflects the sky's cube map)
+    bool caustics;         // light patterns on the shallow sea bed
+    bool hdr;              // the scene is drawn to a floating-point target for the post stack
 };
 
 inline constexpr const char* kQualityLevelPref = kQualityPref; // index into QualityLevels()

@@ -7,6 +7,7 @@
 
 #include "app/HeadlessRace.h"
 #include "app/MenuScreenshot.h"
+#include "app/OffscreenDrawing.h"
 #include "boats/HullShape.h"
 #include "cameras/CameraManager.h"
 #include "platform/core/Layers.h"
@@ -164,19 +165,11 @@ void IslandView::BeforeFrame(Runtime& rt, const std::string& camera) {
 
 int RunScreenshot(const Options& o) {
     if (o.scene == "menu") return RunMenuScreenshot(o);
-    std::unique_ptr<GraphicsDevice> device;
-    try {
-        DeviceConfig c;
-        c.offscreen = true;
-        c.width = o.width;
-        c.height = o.height;
-        device = GraphicsDevice::Create(c);
-    } catch (const DeviceError& e) {
-        std::fprintf(stderr, "skerrow: %s\n", e.what());
+    OffscreenDrawing drawing;
+    if (std::string error; !drawing.Open(o.width, o.height, &error)) {
+        std::fprintf(stderr, "skerrow: %s\n", error.c_str());
         return 1;
     }
-    auto feature = InstallWaterFeature();
-
     int status = 0;
     {
         Runtime rt;
@@ -197,17 +190,17 @@ int RunScreenshot(const Options& o) {
             hud.BeforeFrame(rt);
             rt.Frame(kFrame);
         }
-        device->Finish();
+        drawing.device().Finish();
         const auto& s = rt.System<RenderSystem>().lastFrame();
         std::printf("rendered %d frames at %dx%d: %d cameras, %d draw calls, %lld triangles\n",
-                    rt.frameCount(), device->width(), device->height(), s.cameras, s.drawCalls, s.triangles);
-        if (!WriteRgbaPng(o.screenshot, device->width(), device->height(), device->ReadPixels())) {
+                    rt.frameCount(), drawing.device().width(), drawing.device().height(), s.cameras,
+                    s.drawCalls, s.triangles);
+        if (!drawing.WritePng(o.screenshot)) {
             std::fprintf(stderr, "skerrow: cannot write %s\n", o.screenshot.c_str());
             status = 1;
         }
         rt.Quit();
     }
-    RenderPipeline::RemoveFeature(feature.get());
     return status;
 }
 

@@ -53,8 +53,10 @@ std::string KeyOf(const Options& o) {
     auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
     const IslandTerrainSettings& t = o.terrain;
     put(t.seed);
-    for (float f : {t.centre.x, t.centre.y, t.extent, t.spacing, t.radius, t.coastVariation, t.peakHeight,
-                    t.shelfDepth, t.seaBedDepth, t.dropOff, o.seaMargin, o.boatClearance, o.minDepth})
+    for (float f : {t.centre.x,       t.centre.y,   t.extent,      t.spacing,       t.radius,
+                    t.coastVariation, t.peakHeight, t.shelfDepth,  t.seaBedDepth,   t.dropOff,
+                    t.cliffBearing,   t.cliffSpan,  t.cliffHeight, t.bayBearing,    t.bayRadius,
+                    t.bayDepth,       t.duneHeight, o.seaMargin,   o.boatClearance, o.minDepth})
         put(f);
     for (int i : {o.renderMesh ? 1 : 0, o.renderStep, o.farRenderStep, o.tileSamples})
         put(i);
@@ -103,7 +105,7 @@ constexpr size_t kKeptOptionSets = 4;
 std::vector<std::pair<std::string, std::shared_ptr<const Prepared>>> g_prepared;
 
 // Bump when what the cache file holds, or how the terrain or the navigation mesh is made, changes.
-constexpr const char* kCacheFormat = "island level cache 1";
+constexpr const char* kCacheFormat = "island level cache 2"; // 2: cliffs, bay and dunes
 
 uint64_t DiskKey(const Options& o) {
     return CacheFile::Hash(KeyOf(o) + kCacheFormat);

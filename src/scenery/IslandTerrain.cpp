@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Skerrow {
 namespace {
@@ -50,6 +51,18 @@ float SmoothStep01(float t) {
     return t * t * (3 - 2 * t);
 }
 
+// 1 within `core` radians of the bearing, easing to 0 at `reach`; the angle wraps.
+float Sector(float angle, float bearing, float core, float reach) {
+    const float off = std::fabs(std::remainder(angle - bearing, 2 * Math::PI));
+    return 1.0f - SmoothStep01((off - core) / std::max(reach - core, 1e-3f));
+}
+
+// The larger of a and b, rounded over a band of k so the join leaves no crease.
+float SmoothMax(float a, float b, float k) {
+    const float h = Math::Clamp01(0.5f + 0.5f * (a - b) / k);
+    return Math::LerpUnclamped(b, a, h) + k * h * (1 - h);
+}
+
 } // namespace
 
 IslandTerrain IslandTerrain::Layout(const IslandTerrainSettings& in) {
@@ -70,6 +83,18 @@ IslandTerrain IslandTerrain::Layout(const IslandTerrainSettings& in) {
     if (!std::isfinite(s.shelfDepth)) s.shelfDepth = defaults.shelfDepth;
     if (!std::isfinite(s.seaBedDepth)) s.seaBedDepth = defaults.seaBedDepth;
     if (!std::isfinite(s.centre.x) || !std::isfinite(s.centre.y)) s.centre = defaults.centre;
+    for (auto [field, fallback] :
+         {std::pair{&s.cliffBearing, defaults.cliffBearing}, std::pair{&s.bayBearing, defaults.bayBearing}})
+        if (!std::isfinite(*field)) *field = fallback;
+    // Spans stay below half a turn, the bay shallower than half the island, heights finite.
+    auto clamped = [](float v, float lo, float hi, float fallback) {
+        return std::isfinite(v) ? Math::Clamp(v, lo, hi) : fallback;
+    };
+    s.cliffSpan = clamped(s.cliffSpan, 0.0f, 1.5f, defaults.cliffSpan);
+    s.bayRadius = clamped(s.bayRadius, 1.0f, s.radius, defaults.bayRadius);
+    s.bayDepth = clamped(s.bayDepth, 0.0f, std::min(s.radius * 0.5f, s.bayRadius * 1.5f), defaults.bayDepth);
+    s.cliffHeight = clamped(s.cliffHeight, 0.0f, 200.0f, defaults.cliffHeight);
+    s.duneHeight = clamped(s.duneHeight, 0.0f, 20.0f, defaults.duneHeight);
 
     IslandTerrain t;
     t.settings_ = s;
@@ -82,6 +107,10 @@ IslandTerrain IslandTerrain::Layout(const IslandTerrainSettings& in) {
     }
     for (float& a : t.coastAmp_)
         a *= s.coastVariation / ampSum;
+
+    // The bay: a circle whose rim cuts bayDepth metres into the coast at its bearing.
+    const Vec2 toBay{std::cos(s.bayBearing), std::sin(s.bayBearing)};
+    t.bayCentre_ = s.centre + toBay * (t.BaseShoreRadius(s.bayBearing) + s.bayRadius - s.bayDepth);
 
     t.width_ = t.depth_ = static_cast<int>(std::floor(s.extent / s.spacing)) + 1;
     const float half = static_cast<float>(t.width_ - 1) * s.spacing * 0.5f;
@@ -133,38 +162,123 @@ std::optional<IslandTerrain> IslandTerrain::FromHeights(const IslandTerrainSetti
     return t;
 }
 
-float IslandTerrain::ShoreRadius(float angle) const {
+float IslandTerrain::BaseShoreRadius(float angle) const {
     float w = 0;
     for (int k = 0; k < kCoastHarmonics; ++k)
         w += coastAmp_[k] * std::sin(static_cast<float>(k + 2) * angle + coastPhase_[k]);
+    // The cliffs' coast is broken into small points and coves.
+    w += CliffShare(angle) * 0.028f * std::sin(13.0f * angle + coastPhase_[0]);
     return settings_.radius * (1.0f + w);
+}
+
+float IslandTerrain::CliffShare(float angle) const {
+    const IslandTerrainSettings& s = settings_;
+    return Sector(angle, s.cliffBearing, s.cliffSpan * 0.5f, s.cliffSpan);
+}
+
+float IslandTerrain::BeachWidth(float angle) const {
+    // 8 to 28 metres of sand and dunes between the sea and the hills, none under the cliffs.
+    const float wander = ValueNoise(settings_.seed + 41u, 2.5f * std::cos(angle), 2.5f * std::sin(angle));
+    return (18.0f + 10.0f * wander) * (1.0f - CliffShare(angle));
+}
+
+namespace {
+constexpr float kCliffFace = 9;  // metres from the cliff foot to its top
+constexpr float kBayCorner = 14; // metres over which the bay's shore rounds into the coast
+} // namespace
+
+IslandTerrain::Coast IslandTerrain::CoastAt(float x, float z) const {
+    const IslandTerrainSettings& s = settings_;
+    Coast c;
+    const float dx = x - s.centre.x, dz = z - s.centre.y;
+    c.d = std::sqrt(dx * dx + dz * dz);
+    c.angle = std::atan2(dz, dx);
+    c.base = BaseShoreRadius(c.angle);
+    c.cliff = CliffShare(c.angle);
+    // Inland of the outer coast and outside the bay's circle, whichever is nearer, with the
+    // corners where the two meet rounded off.
+    const float fromCoast = c.base - c.d;
+    const float fromBay = Vec2::Distance({x, z}, bayCentre_) - s.bayRadius;
+    const float h = Math::Clamp01(0.5f + 0.5f * (fromBay - fromCoast) / kBayCorner);
+    c.inland = Math::LerpUnclamped(fromBay, fromCoast, h) - kBayCorner * h * (1 - h);
+    return c;
+}
+
+float IslandTerrain::ShoreRadius(float angle) const {
+    // Where the ray from the centre first meets the water: the outer coast, or nearer where the
+    // bay cuts into it (inland falls along the ray until it leaves the land).
+    const Vec2 c = settings_.centre, dir{std::cos(angle), std::sin(angle)};
+    const float base = BaseShoreRadius(angle);
+    auto inland = [&](float r) { return CoastAt(c.x + dir.x * r, c.y + dir.y * r).inland; };
+    const float nearest = Math::Clamp(Vec2::Dot(dir, bayCentre_ - c), 0.0f, base);
+    if (Vec2::Distance(c + dir * nearest, bayCentre_) > settings_.bayRadius + 2 * kBayCorner) return base;
+    float lo = 0, hi = base;
+    for (int k = 0; k < 40 && hi - lo > 1e-3f; ++k) {
+        const float mid = 0.5f * (lo + hi);
+        (inland(mid) > 0 ? lo : hi) = mid;
+    }
+    return 0.5f * (lo + hi);
 }
 
 float IslandTerrain::Evaluate(float x, float z) const {
     const IslandTerrainSettings& s = settings_;
-    const float dx = x - s.centre.x, dz = z - s.centre.y;
-    const float d = std::sqrt(dx * dx + dz * dz);
-    const float shore = ShoreRadius(std::atan2(dz, dx));
-    if (d < shore) {
-        // Land: a gentle beach, then hills rising to the peak, with noise that fades at the shore
-        // so the coastline stays where ShoreRadius says.
-        const float u = d / shore;     // 0 at the centre, 1 at the shore
-        const float inland = 1.0f - u; // 0 at the shore
-        const float beach = SmoothStep01(inland / 0.12f);
-        const float profile = std::pow(1.0f - u * u, 1.2f) * (0.35f + 0.65f * beach);
-        const float hills = Fbm(s.seed + 11u, x / 70.0f, z / 70.0f, 4);
+    const Coast coast = CoastAt(x, z);
+    const float cliff = coast.cliff;
+    if (coast.inland > 0) {
+        const float inland = coast.inland; // metres from the water's edge
+        // The hills rise behind the beach (right from the edge under the cliffs), with noise that
+        // fades towards their foot so the coastline stays where ShoreRadius says.
+        const float beachWidth = BeachWidth(coast.angle);
+        const float core = std::max(coast.base - beachWidth, coast.base * 0.5f);
+        const float u = Math::Clamp01((coast.base - inland) / core);
+        const float rim = 1.0f - u; // 0 at the hills' foot
+        const float rise = SmoothStep01(rim / 0.15f);
+        const float profile = std::pow(1.0f - u * u, 1.2f) * (0.35f + 0.65f * rise);
+        const float noise = Fbm(s.seed + 11u, x / 70.0f, z / 70.0f, 4);
         const float swell = Fbm(s.seed + 17u, x / 160.0f, z / 160.0f, 2);
-        const float h =
-            s.peakHeight * profile * (0.85f + 0.3f * swell) + s.peakHeight * 0.5f * hills * beach * inland;
-        return std::max(h, 0.15f * inland);
+        const float hills =
+            s.peakHeight * profile * (0.85f + 0.3f * swell) + s.peakHeight * 0.5f * noise * rise * rim;
+        // The beach: sand rising gently from the water, then dune ridges that run along the shore
+        // (their crest lines wander and break up), fading out into the hills' foot.
+        const float beach = 1.1f * SmoothStep01(inland / std::max(beachWidth, 1.0f));
+        const float belt = SmoothStep01((inland - 5.0f) / 6.0f) *
+                           (1.0f - SmoothStep01((inland - beachWidth - 4.0f) / 10.0f));
+        const float crest = 0.5f + 0.5f * std::cos(inland * (2 * Math::PI / 10.0f) +
+                                                   3.0f * ValueNoise(s.seed + 29u, x / 45.0f, z / 45.0f));
+        const float broken = Math::Clamp01(0.65f + 0.8f * ValueNoise(s.seed + 31u, x / 28.0f, z / 28.0f));
+        const float dunes = s.duneHeight * (1.0f - cliff) * belt * crest * crest * broken;
+        // The cliffs: a steep face of kCliffFace metres from the foot to a top that wanders in
+        // height, meeting the hills behind on a rounded edge.
+        const float top = s.cliffHeight * (1.0f + 0.25f * ValueNoise(s.seed + 37u, x / 40.0f, z / 40.0f) +
+                                           0.08f * ValueNoise(s.seed + 43u, x / 9.0f, z / 9.0f));
+        const float face = top * std::pow(SmoothStep01(inland / kCliffFace), 0.75f);
+        const float shoreLand = Math::LerpUnclamped(beach + dunes, face, cliff);
+        const float h = SmoothMax(shoreLand, hills, 2.0f * cliff + 0.5f);
+        return std::max(h, 0.15f * SmoothStep01(inland / 2.0f) + 0.02f);
     }
     // Sea: a shelf that reaches shelfDepth over the first fifth of the drop-off, then a slope
-    // down to the open sea bed, with soft ripples.
-    const float off = (d - shore) / s.dropOff; // 0 at the shore, 1 where the deep bed begins
-    const float shelf = s.shelfDepth * SmoothStep01(off * 5.0f);
-    const float slope = (s.seaBedDepth - s.shelfDepth) * SmoothStep01((off - 0.2f) / 0.8f);
-    const float ripples = 0.6f * Fbm(s.seed + 23u, x / 25.0f, z / 25.0f, 2) * SmoothStep01(off * 3.0f);
-    return -(shelf + slope) + ripples - 0.05f;
+    // down to the open sea bed, with soft ripples. The bay keeps the shelf's depth out to the
+    // outer coast; under the cliffs the bed drops steeply, strewn with lumps.
+    const float off = -coast.inland / s.dropOff;           // 0 at the water's edge
+    const float open = (coast.d - coast.base) / s.dropOff; // 0 across the bay's mouth
+    const float shelfDepth =
+        Math::LerpUnclamped(s.shelfDepth * SmoothStep01(off * 5.0f), 7.0f * SmoothStep01(off * 11.0f), cliff);
+    const float slope = (s.seaBedDepth - shelfDepth) * SmoothStep01((open - 0.2f * (1 - cliff)) / 0.8f);
+    const float ripples =
+        (0.6f + 1.4f * cliff) * Fbm(s.seed + 23u, x / 25.0f, z / 25.0f, 2) * SmoothStep01(off * 3.0f);
+    return -(shelfDepth + slope) + ripples - 0.05f;
+}
+
+TerrainSurface IslandTerrain::SurfaceAt(float x, float z) const {
+    const Coast coast = CoastAt(x, z);
+    const float inland = coast.inland, cliff = coast.cliff;
+    TerrainSurface out;
+    // Sand on the beaches and dunes and on the shelf; the cliffs' rock from the sea bed at their
+    // foot to the edge of the top.
+    out.sand = (1.0f - SmoothStep01((inland - BeachWidth(coast.angle) - 2.0f) / 10.0f)) * (1.0f - cliff);
+    out.cliff = cliff * (1.0f - SmoothStep01((inland - kCliffFace - 3.0f) / 4.0f)) *
+                (1.0f - SmoothStep01((-inland - 30.0f) / 20.0f));
+    return out;
 }
 
 float IslandTerrain::HeightAt(float x, float z) const {
@@ -213,8 +327,6 @@ TerrainMesh IslandTerrain::BuildMesh(int step, int i0, int j0, int i1, int j1) c
     m.positions.reserve(static_cast<size_t>(nx) * nz);
     m.normals.reserve(m.positions.capacity());
     m.colors.reserve(m.positions.capacity());
-    const ColorRGBA seabed{0.55f, 0.5f, 0.38f}, sand{0.93f, 0.85f, 0.62f}, grass{0.32f, 0.55f, 0.22f},
-        forest{0.2f, 0.4f, 0.16f}, rock{0.5f, 0.47f, 0.43f};
     for (int j = 0; j < nz; ++j)
         for (int i = 0; i < nx; ++i) {
             const int si = cols[static_cast<size_t>(i)], sj = rows[static_cast<size_t>(j)];
@@ -222,14 +334,8 @@ TerrainMesh IslandTerrain::BuildMesh(int step, int i0, int j0, int i1, int j1) c
             const float z = origin_.z + static_cast<float>(sj) * spacing();
             const float h = heights_[static_cast<size_t>(sj) * width_ + si];
             const Vec3 n = NormalAt(x, z);
-            ColorRGBA c;
-            if (h < -0.5f)
-                c = ColorRGBA::Lerp(sand, seabed, Math::Clamp01(-h / 8.0f));
-            else if (h < 2.0f)
-                c = sand;
-            else
-                c = ColorRGBA::Lerp(grass, forest, Math::Clamp01((h - 2.0f) / 20.0f));
-            if (h > 1.0f && n.y < 0.8f) c = ColorRGBA::Lerp(c, rock, Math::Clamp01((0.8f - n.y) * 5.0f));
+            const TerrainSurface ground = SurfaceAt(x, z);
+            const ColorRGBA c{ground.sand, ground.cliff, 0, 0};
             m.positions.push_back({x, h, z});
             m.normals.push_back(n);
             m.colors.push_back(c);

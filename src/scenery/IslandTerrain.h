@@ -1,8 +1,10 @@
 #pragma once
 // IslandTerrain: the Island level's land and sea bed as one grid of heights.
 //
-// A hilly island about 300 m across with a wobbly, closed coastline, beaches, a shallow shelf
-// round it and a sea bed that falls away into deep water. The grid feeds the land's height-field
+// A hilly island about 300 m across with a wobbly, closed coastline, a shallow shelf round it and a
+// sea bed that falls away into deep water. One side ends in cliffs over deep water (under the
+// lighthouse), a shallow sandy bay cuts into another, and the other shores have a beach with dunes
+// behind it. The grid feeds the land's height-field
 // collider, the navigation mesh's land and the terrain's render mesh. It is made from the
 // settings alone (its own hash noise, not the game's random generator), so the same settings
 // give the same island on every run.
@@ -25,9 +27,26 @@ struct IslandTerrainSettings {
     float shelfDepth = 2.5f;      // depth of the shallow water next to the shore, metres
     float seaBedDepth = 32;       // depth of the open sea, metres
     float dropOff = 100;          // metres from the shore to the deep sea bed
+    // Bearings are radians about the centre as atan2(z, x): 0 east, pi/2 north.
+    float cliffBearing = 0.1f; // where the cliffs face the sea (east)
+    float cliffSpan = 0.8f;    // radians either side of it until the cliffs have sunk into the hills
+    float cliffHeight = 14;    // metres, the cliff top above the sea (varies by about a third)
+    float bayBearing = 1.62f;  // the bay's middle (north)
+    float bayRadius = 58;      // metres, the bay's round shore
+    float bayDepth = 42;       // metres the bay cuts into the coast
+    float duneHeight = 2.2f;   // metres, the dunes behind the beaches
 };
 
-/// A render mesh of the terrain: positions, normals and vertex colours, triangles by index.
+/// What the ground is made of at a point, as shares 0..1 the shader blends by (with noise, height
+/// and slope): sand of the beaches and dunes, and the cliffs' rock (faces, foot and the sea bed
+/// under them).
+struct TerrainSurface {
+    float sand = 0;
+    float cliff = 0;
+};
+
+/// A render mesh of the terrain: positions, normals and vertex colours, triangles by index. The
+/// colours carry the ground's TerrainSurface (r sand, g cliff, alpha 0 marks them as shares).
 struct TerrainMesh {
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;
@@ -61,6 +80,8 @@ public:
     Vec3 NormalAt(float x, float z) const;
     /// Shoreline radius in the direction `angleRad` (atan2(z, x) about the centre).
     float ShoreRadius(float angleRad) const;
+    /// The ground's make-up at a world point.
+    TerrainSurface SurfaceAt(float x, float z) const;
     /// Farthest shoreline distance from the centre, metres.
     float maxShoreRadius() const { return maxShore_; }
 
@@ -75,6 +96,18 @@ private:
     static IslandTerrain Layout(const IslandTerrainSettings& settings);
     void FinishFromHeights();
     float Evaluate(float x, float z) const;
+    /// Where a point lies against the coast.
+    struct Coast {
+        float d = 0, angle = 0; // distance from the centre, bearing atan2(z, x)
+        float base = 0;         // the coastline's radius at that bearing without the bay
+        float inland = 0;       // metres from the nearest water's edge, below 0 at sea
+        float cliff = 0;        // CliffShare(angle)
+    };
+    Coast CoastAt(float x, float z) const;
+    float BaseShoreRadius(float angleRad) const; // the coastline without the bay
+    float CliffShare(float angleRad) const;      // 1 along the cliffs, 0 away from them
+    float BeachWidth(float angleRad) const;      // metres of sand and dunes before the hills
+    Vec2 bayCentre_{};                           // the bay is a circle of bayRadius round it
     IslandTerrainSettings settings_;
     Vec3 origin_{};
     int width_ = 0, depth_ = 0;

@@ -105,7 +105,7 @@ void Water::Init() {
     // Shared, not copied: the reflection reads the asset's record on every render.
     _planarReflections->m_settings = std::shared_ptr<PlanarReflections::PlanarReflectionSettings>(
         settingsData, &settingsData->planarSettings);
-    _planarReflections->SetEnabled(settingsData->refType == ReflectionType::PlanarReflection);
+    _planarReflections->SetEnabled(reflectionInUse() == ReflectionType::PlanarReflection);
     Invoke(
         "CaptureDepthMap", [this] { CaptureDepthMap(); }, 1.0f);
     if (!_cameraToken)
@@ -184,28 +184,7 @@ void Water::SetWaves() {
     globals.SetFloat(MaxWaveHeight, _maxWaveHeight);
     globals.SetFloat(MaxDepth, surfaceData->_waterMaxVisibility);
 
-    switch (settingsData->refType) {
-    case ReflectionType::Cubemap:
-        keywords.Enable("_REFLECTION_CUBEMAP");
-        keywords.Disable("_REFLECTION_PROBES");
-        keywords.Disable("_REFLECTION_PLANARREFLECTION");
-        globals.SetTexture(CubemapTexture, WaterContent::SkyCubemap(settingsData->cubemapRefType));
-        break;
-    case ReflectionType::ReflectionProbe:
-        keywords.Disable("_REFLECTION_CUBEMAP");
-        keywords.Enable("_REFLECTION_PROBES");
-        keywords.Disable("_REFLECTION_PLANARREFLECTION");
-        break;
-    case ReflectionType::PlanarReflection:
-        keywords.Disable("_REFLECTION_CUBEMAP");
-        keywords.Disable("_REFLECTION_PROBES");
-        keywords.Enable("_REFLECTION_PLANARREFLECTION");
-        break;
-    default:
-        throw std::out_of_range("Water: reflection type " +
-                                std::to_string(static_cast<int>(settingsData->refType)) +
-                                " is not one of Cubemap, ReflectionProbe, PlanarReflection");
-    }
+    ApplyReflection();
     globals.SetInt(WaveCount, static_cast<int>(_waves.size()));
 
     if (_useComputeBuffer) {
@@ -231,6 +210,48 @@ std::array<Skerrow::Vec4, 2 * Water::kMaxWaves> Water::GetWaveData() const {
         data[i + kMaxWaves] = {w.origin.x, w.origin.y, 0, 0};
     }
     return data;
+}
+
+ReflectionType Water::reflectionInUse() const {
+    if (!settingsData) return ReflectionType::Cubemap;
+    const ReflectionType t = settingsData->refType;
+    return t == ReflectionType::PlanarReflection && !_mirrorAllowed ? ReflectionType::Cubemap : t;
+}
+
+void Water::SetMirrorAllowed(bool allowed) {
+    if (_mirrorAllowed == allowed) return;
+    _mirrorAllowed = allowed;
+    if (!settingsData || settingsData->refType != ReflectionType::PlanarReflection) return;
+    ApplyReflection();
+    if (_planarReflections) _planarReflections->SetEnabled(allowed && isActiveAndEnabled());
+}
+
+void Water::ApplyReflection() {
+    Skerrow::PropertySheet& globals = Skerrow::ShaderGlobals::Values();
+    Skerrow::KeywordSet& keywords = Skerrow::ShaderGlobals::Keywords();
+    const ReflectionType type = reflectionInUse();
+    switch (type) {
+    case ReflectionType::Cubemap:
+        keywords.Enable("_REFLECTION_CUBEMAP");
+        keywords.Disable("_REFLECTION_PROBES");
+        keywords.Disable("_REFLECTION_PLANARREFLECTION");
+        globals.SetTexture(CubemapTexture, WaterContent::SkyCubemap(settingsData->cubemapRefType));
+        break;
+    case ReflectionType::ReflectionProbe:
+        keywords.Disable("_REFLECTION_CUBEMAP");
+        keywords.Enable("_REFLECTION_PROBES");
+        keywords.Disable("_REFLECTION_PLANARREFLECTION");
+        break;
+    case ReflectionType::PlanarReflection:
+        keywords.Disable("_REFLECTION_CUBEMAP");
+        keywords.Disable("_REFLECTION_PROBES");
+        keywords.Enable("_REFLECTION_PLANARREFLECTION");
+        break;
+    default:
+        throw std::out_of_range("Water: reflection type " +
+                                std::to_string(static_cast<int>(settingsData->refType)) +
+                                " is not one of Cubemap, ReflectionProbe, PlanarReflection");
+    }
 }
 
 void Water::Cleanup() {

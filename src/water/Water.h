@@ -77,6 +77,14 @@ public:
     float waveHeight() const { return _waveHeight; }
     bool useComputeBuffer() const { return _useComputeBuffer; }
     PlanarReflections* planarReflections() const { return _planarReflections; }
+    /// Whether a sea set up for planar reflections may render its mirror (true by default). Off,
+    /// it reflects the sky's cube map instead: no second render of the scene each frame, for
+    /// machines that cannot afford it. Other reflection types are not affected.
+    void SetMirrorAllowed(bool allowed);
+    bool mirrorAllowed() const { return _mirrorAllowed; }
+    /// The reflection the sea draws with: the settings' type, or the cube map for a sea whose
+    /// mirror is not allowed.
+    Data::ReflectionType reflectionInUse() const;
 
     void Init();
     /// SetupWaves, then publish the wave values and keywords; starts the sampler on first use.
@@ -129,6 +137,8 @@ private:
     static Water* _instance;
     PlanarReflections* _planarReflections = nullptr;
     bool _useComputeBuffer = false;
+    bool _mirrorAllowed = true;
+    void ApplyReflection();
     std::vector<Data::Wave> _waves;
     float _maxWaveHeight = 0;
     float _waveHeight = 0;

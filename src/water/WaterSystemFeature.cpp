@@ -49,7 +49,7 @@ void WaterSystemFeature::Create() {
 
 void WaterSystemFeature::AddRenderPasses(SceneRenderer& renderer, RenderingData&) {
     if (m_WaterFxPass) renderer.EnqueuePass(m_WaterFxPass.get());
-    if (m_CausticsPass) renderer.EnqueuePass(m_CausticsPass.get());
+    if (m_CausticsPass && caustics) renderer.EnqueuePass(m_CausticsPass.get());
 }
 
 } // namespace WaterSystem

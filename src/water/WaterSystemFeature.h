@@ -24,6 +24,8 @@ public:
     std::unique_ptr<WaterFxPass> m_WaterFxPass;
     std::unique_ptr<WaterCausticsPass> m_CausticsPass;
     WaterSystemSettings settings;
+    /// Whether the caustics pass is added (a quality level may leave it out; the effects pass stays).
+    bool caustics = true;
     /// Empty: the shader named "Hidden/Skerrow/Caustics".
     std::shared_ptr<Skerrow::Shader> causticShader;
     std::shared_ptr<Skerrow::Texture> causticTexture;

@@ -53,6 +53,11 @@ TEST(QualityLevels, NamesOnTheCommandLineAndStoredValues) {
         EXPECT_LT(q[i - 1].renderScale, q[i].renderScale);
         EXPECT_LT(q[i - 1].seaDensity, q[i].seaDensity);
         EXPECT_LT(q[i - 1].lodBias, q[i].lodBias);
+        EXPECT_LT(q[i - 1].shadowDistance, q[i].shadowDistance);
+        // A pass a lower level draws, every higher level draws too.
+        EXPECT_LE(q[i - 1].mirror, q[i].mirror);
+        EXPECT_LE(q[i - 1].caustics, q[i].caustics);
+        EXPECT_LE(q[i - 1].hdr, q[i].hdr);
     }
 }
 
@@ -86,6 +91,8 @@ TEST(QualityLevels, TheManagerFollowsTheStoredLevelAndScalesTheGameCameras) {
         EXPECT_EQ(RenderPipeline::settings().mainLightShadowmapResolution, QualityLevels()[0].shadowMapSize);
         EXPECT_FLOAT_EQ(RenderPipeline::settings().renderScale, QualityLevels()[0].renderScale);
         EXPECT_FLOAT_EQ(QualitySettings::lodBias, QualityLevels()[0].lodBias);
+        EXPECT_FLOAT_EQ(RenderPipeline::settings().shadowDistance, QualityLevels()[0].shadowDistance);
+        EXPECT_EQ(RenderPipeline::settings().supportsHDR, QualityLevels()[0].hdr);
 
         // A level set in code is stored for the next run.
         rt.System<Managers>().Get<QualityManager>()->SetLevel(2);

@@ -34,6 +34,20 @@ TEST_F(GLScene, CullingMaskAndFrustumDropRenderers) {
     EXPECT_EQ(renderer->lastFrame().drawCalls, 1); // the sky only
 }
 
+TEST_F(GLScene, TheLightRendererLeavesOutWhatWouldComeOutUnderTwoPixels) {
+    sun->shadows = LightShadows::None;
+    Add(Primitives::Box({2, 2, 2}), {0, 1, 0}, {0.9f, 0.1f, 0.1f, 1});
+    Add(Primitives::Box({0.05f, 0.05f, 0.05f}), {0, 1, 40}, {0.1f, 0.9f, 0.1f, 1}); // a speck far off
+    Frame();
+    EXPECT_EQ(renderer->lastFrame().drawCalls, 3) << "the full renderer draws the speck too";
+    camera->gameObject().AddComponent<PipelineCameraData>().rendererIndex = 1;
+    Frame();
+    EXPECT_EQ(renderer->lastFrame().drawCalls, 2) << "sky and the near box";
+    RenderPipeline::settings().lightRendererMinPixels = 0;
+    Frame();
+    EXPECT_EQ(renderer->lastFrame().drawCalls, 3) << "0 draws everything";
+}
+
 TEST_F(GLScene, RenderScaleDrawsSmallerAndStillFillsTheView) {
     Add(Primitives::Box({2, 2, 2}), {0, 1, 0}, {0.9f, 0.1f, 0.1f, 1});
     RenderPipeline::settings().renderScale = 0.5f;

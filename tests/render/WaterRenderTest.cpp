@@ -80,6 +80,25 @@ TEST_F(WaterScene, SeaIsDrawnAndReflectsWhatIsAboveIt) {
     EXPECT_GE(renderer->lastFrame().cameras, 2) << "the mirror camera rendered";
 }
 
+TEST_F(WaterScene, WithoutItsMirrorTheSeaReflectsTheSkyAndTheSceneIsDrawnOnce) {
+    Water& water = AddWater();
+    Add(Primitives::Box({6, 6, 2}), {0, 4, 14}, {0.95f, 0.05f, 0.05f, 1});
+    water.SetMirrorAllowed(false);
+    Frame(); // the first frame also captures the sea bed
+    Frame();
+    EXPECT_EQ(water.reflectionInUse(), WaterSystem::Data::ReflectionType::Cubemap);
+    EXPECT_EQ(renderer->lastFrame().cameras, 1) << "no mirror camera";
+    const auto sky = Pixels();
+    water.SetMirrorAllowed(true);
+    Frame();
+    EXPECT_EQ(water.reflectionInUse(), WaterSystem::Data::ReflectionType::PlanarReflection);
+    EXPECT_EQ(renderer->lastFrame().cameras, 2);
+    const Vec3 mirror = camera->WorldToScreenPoint({0, -2.0f, 14});
+    const auto a = At(sky, static_cast<int>(mirror.x), static_cast<int>(mirror.y));
+    const auto b = At(Pixels(), static_cast<int>(mirror.x), static_cast<int>(mirror.y));
+    EXPECT_GT(b.r, a.r + 15) << "the box is mirrored only with the mirror: " << a.r << " -> " << b.r;
+}
+
 TEST_F(WaterScene, StructuredBufferAndVectorArrayGiveTheSamePicture) {
     Water& w = AddWater(false);
     ASSERT_TRUE(ShaderGlobals::Keywords().IsEnabled("USE_STRUCTURED_BUFFER"));

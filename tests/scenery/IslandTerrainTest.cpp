@@ -29,16 +29,61 @@ TEST(IslandTerrain, IslandOfAbout300MetresWithASeaBedFallingToDeepWater) {
         const float r = t.ShoreRadius(ang);
         const Vec2 dir{std::cos(ang), std::sin(ang)};
         auto h = [&](float d) { return t.HeightAt(dir.x * d, dir.y * d); };
-        EXPECT_GT(h(r - 12), 0.0f) << a;                               // land just inside the coast
-        EXPECT_LT(h(r + 6), 0.0f) << a;                                // water just outside
-        EXPECT_LT(h(r + 30), -s.shelfDepth * 0.5f) << a;               // the shelf
-        EXPECT_NEAR(h(r + s.dropOff + 20), -s.seaBedDepth, 1.5f) << a; // deep sea bed
+        EXPECT_GT(h(r - 12), 0.0f) << a;                 // land just inside the coast
+        EXPECT_LT(h(r + 6), 0.0f) << a;                  // water just outside
+        EXPECT_LT(h(r + 30), -s.shelfDepth * 0.5f) << a; // the shelf
+        // The deep sea bed, beyond the widest coast (the bay's shallows reach out to its mouth).
+        EXPECT_NEAR(h(t.maxShoreRadius() + s.dropOff + 20), -s.seaBedDepth, 1.5f) << a;
         EXPECT_LE(r, t.maxShoreRadius() + 1e-3f);
         across = std::max(across, r + t.ShoreRadius(ang + Math::PI));
     }
     EXPECT_GT(across, 260.0f);
     EXPECT_LT(across, 340.0f);
     EXPECT_NEAR(t.minHeight(), -s.seaBedDepth, 1.5f);
+}
+
+TEST(IslandTerrain, CliffsOnOneSideAShallowBayOnAnotherBeachesWithDunesElsewhere) {
+    const IslandTerrain t = IslandTerrain::Generate(Small());
+    const auto& s = t.settings();
+    auto along = [&](float bearing) {
+        const float r = t.ShoreRadius(bearing);
+        const Vec2 dir{std::cos(bearing), std::sin(bearing)};
+        // Heights and ground at metres inland of the water's edge (negative: out to sea).
+        return std::pair{[=, &t](float in) { return t.HeightAt(dir.x * (r - in), dir.y * (r - in)); },
+                         [=, &t](float in) { return t.SurfaceAt(dir.x * (r - in), dir.y * (r - in)); }};
+    };
+    for (float off : {-0.3f, 0.0f, 0.3f}) {
+        const auto [h, ground] = along(s.cliffBearing + off);
+        EXPECT_GT(h(12), s.cliffHeight * 0.7f) << off; // the cliff top, a few metres in
+        EXPECT_LT(h(-12), -5.0f) << off;               // deep water at the cliff foot
+        EXPECT_GT(ground(4).cliff, 0.5f) << off;       // its face is rock
+        EXPECT_LT(ground(4).sand, 0.5f) << off;
+    }
+    const float bay = t.ShoreRadius(s.bayBearing);
+    EXPECT_LT(bay, t.ShoreRadius(s.bayBearing + 0.8f) - 25.0f);
+    EXPECT_LT(bay, t.ShoreRadius(s.bayBearing - 0.8f) - 25.0f);
+    {
+        const auto [h, ground] = along(s.bayBearing);
+        for (float out : {20.0f, 35.0f}) { // sandy shallows, not a deep inlet
+            EXPECT_LT(h(-out), -1.5f) << out;
+            EXPECT_GT(h(-out), -4.0f) << out;
+        }
+        EXPECT_GT(ground(8).sand, 0.9f); // its beach
+    }
+    // The other shores: a low sandy beach, and dunes behind it that rise and fall along the coast.
+    float lowest = 1e9f, highest = -1e9f;
+    for (float bearing = 2.6f; bearing < 5.2f; bearing += 0.05f) {
+        const auto [h, ground] = along(bearing);
+        EXPECT_LT(h(3), 1.2f) << bearing;
+        EXPECT_GT(ground(8).sand, 0.9f) << bearing;
+        EXPECT_LT(ground(8).cliff, 0.1f) << bearing;
+        for (float in = 8; in < 22; in += 2) {
+            lowest = std::min(lowest, h(in));
+            highest = std::max(highest, h(in));
+        }
+    }
+    EXPECT_GT(highest - lowest, s.duneHeight * 0.6f);
+    EXPECT_LT(highest, 8.0f);
 }
 
 TEST(IslandTerrain, SameSettingsSameIslandOtherSeedOtherIsland) {

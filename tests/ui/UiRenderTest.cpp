@@ -2,6 +2,9 @@
 // rectangles are, clipped to them, in one or two draw calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Camera.h"
@@ -127,6 +130,75 @@ TEST_F(UiRender, TexturedImagesShowTheTextureUpright) {
     const Frame f = Draw();
     EXPECT_GT(f.At(160, 70, 0), 200);  // top half red
     EXPECT_GT(f.At(160, 110, 1), 200); // bottom half green
+}
+
+// A text longer than its field, while edited: it scrolls so that the caret stays inside the
+// field (the caret's pixels are the difference between a frame with it lit and one in its off
+// blink), Home brings the start back, a click at the right edge lands at the end, and the
+// unfocused field shows its start cut with an ellipsis.
+TEST_F(UiRender, ALongTextScrollsSoTheCaretStaysInItsField) {
+    // 150 x 30 px in the middle of the screen: x 85..235, y 75..105.
+    const Vec2 mid{0.5f, 0.5f}, size{600, 120};
+    Label& text = Add<Label>("text", mid, mid, {0, 0}, size);
+    text.fontSize = 64;
+    text.effect = TextEffect::None;
+    text.color = {1, 0, 0, 1};
+    UiImage& hit = Add<UiImage>("field", mid, mid, {0, 0}, size);
+    hit.color = {1, 1, 1, 0};
+    InputField& field = hit.gameObject().AddComponent<InputField>();
+    field.textLabel = &text;
+    field.characterLimit = 16;
+    ui->SetFocus(&field);
+    UiInput typed;
+    typed.text = std::string(20, 'W');
+    ui->Process(typed);
+    ASSERT_EQ(field.text(), std::string(16, 'W')); // about 220 px of text
+    // The caret's columns: lit just after an edit, dark 0.7 s later.
+    auto caretColumns = [&](int& lo, int& hi) {
+        field.Edit(field.caret() == 0 ? InputField::EditKey::Home : InputField::EditKey::End);
+        const Frame on = Draw();
+        for (int i = 0; i < 42; ++i)
+            rt->Frame(1 / 60.0f);
+        const Frame off = Draw();
+        lo = kW, hi = -1;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (on.At(x, y, 0) != off.At(x, y, 0)) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+    };
+    auto red = [](int r, int, int) { return r > 100; };
+    int lo = 0, hi = 0;
+    caretColumns(lo, hi);
+    EXPECT_GT(field.scroll(), 50);
+    EXPECT_GE(lo, 85);
+    EXPECT_LE(hi, 235);
+    EXPECT_GE(hi, 225) << "the caret at the end of the text sits at the field's right edge";
+    Frame f = Draw();
+    EXPECT_EQ(f.Count(0, 0, 84, kH, red) + f.Count(236, 0, kW, kH, red), 0) << "drawn outside the field";
+    EXPECT_GT(f.Count(215, 75, 235, 105, red), 30) << "the end of the text is in view";
+    // A click at the right edge puts the caret at the end, where the scrolled text ends.
+    field.Edit(InputField::EditKey::Left);
+    UiInput click;
+    click.pointers.push_back({0, {234, 90}, UiInput::Pointer::Kind::Down});
+    click.pointers.push_back({0, {234, 90}, UiInput::Pointer::Kind::Up});
+    ui->Process(click);
+    EXPECT_EQ(field.caret(), 16);
+    // Home: the start is back in view with the caret at the left edge.
+    field.Edit(InputField::EditKey::Home);
+    caretColumns(lo, hi);
+    EXPECT_EQ(field.scroll(), 0);
+    EXPECT_GE(lo, 85);
+    EXPECT_LE(hi, 90);
+    // Not being edited, the field shows its start, cut as the label cuts.
+    field.Edit(InputField::EditKey::End);
+    Draw();
+    ui->SetFocus(nullptr);
+    f = Draw();
+    EXPECT_EQ(field.scroll(), 0);
+    EXPECT_LT(ui->ShownText(text).size(), field.text().size());
+    EXPECT_EQ(f.Count(0, 0, 84, kH, red) + f.Count(236, 0, kW, kH, red), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <unordered_map>
 
 #include "platform/core/Log.h"
@@ -151,12 +152,21 @@ bool Profiling() {
     return on;
 }
 
+// CPU time of the whole process (the rasteriser's threads included) or of this thread, in ms.
+double CpuMilliseconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
 class StepTimer {
 public:
     explicit StepTimer(RenderStats& s) : stats_(s) {
         if (Profiling()) {
             glFinish();
             start_ = std::chrono::steady_clock::now();
+            cpuStart_ = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+            mainStart_ = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
         }
     }
     void Lap(const std::string& name) {
@@ -164,18 +174,28 @@ public:
         glFinish();
         const auto now = std::chrono::steady_clock::now();
         const double ms = std::chrono::duration<double, std::milli>(now - start_).count();
+        const double cpu = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double main = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        Add(stats_.stepMilliseconds, name, ms);
+        Add(stats_.stepCpuMilliseconds, name, cpu - cpuStart_);
+        Add(stats_.stepMainMilliseconds, name, main - mainStart_);
         start_ = now;
-        for (auto& [n, t] : stats_.stepMilliseconds)
+        cpuStart_ = cpu;
+        mainStart_ = main;
+    }
+
+private:
+    static void Add(std::vector<std::pair<std::string, double>>& to, const std::string& name, double ms) {
+        for (auto& [n, t] : to)
             if (n == name) {
                 t += ms;
                 return;
             }
-        stats_.stepMilliseconds.emplace_back(name, ms);
+        to.emplace_back(name, ms);
     }
-
-private:
     RenderStats& stats_;
     std::chrono::steady_clock::time_point start_;
+    double cpuStart_ = 0, mainStart_ = 0;
 };
 
 struct CameraTarget {
@@ -411,8 +431,11 @@ CameraTarget ForwardRenderer::ResolveCameraTarget(Camera& cam, CameraData& cd) {
     cd.renderScale = sx;
     // Post-processing reads an HDR copy of the scene: the sun's glints keep their brightness for
     // the bloom and the tonemapper.
-    cd.cameraTargetDescriptor = {
-        w, h, postThisCamera_ ? RenderTextureFormat::DefaultHDR : RenderTextureFormat::Default, 24};
+    cd.cameraTargetDescriptor = {w, h,
+                                 postThisCamera_ && RenderPipeline::settings().supportsHDR
+                                     ? RenderTextureFormat::DefaultHDR
+                                     : RenderTextureFormat::Default,
+                                 24};
     // The scene depth is copied from a target of our own (the screen's depth format may differ).
     if (w == fullW && h == fullH && !wantsDepth_ && !postThisCamera_) {
         t.fbo = gl::ScreenFramebuffer();
@@ -612,13 +635,22 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     SetCameraGlobals(cd, target_.w, target_.h);
     frustum_ = Frustum::From(cd.projectionMatrix * cd.viewMatrix);
 
-    // Culling.
+    // Culling. The light renderer also leaves out what would come out smaller than a pixel or two.
     TimingScope cullTiming(Marker::Culling);
     visible_.clear();
+    const float minPixels = rendererIndex_ == 1 ? RenderPipeline::settings().lightRendererMinPixels : 0.0f;
+    // Pixels across an object of 1 m radius 1 m away (perspective cameras).
+    const float pixelsAcross =
+        cam.orthographic ? 0.0f : std::fabs(cd.projectionMatrix.At(1, 1)) * static_cast<float>(target_.h);
     for (Renderer* r : Renderer::all()) {
         if (!r->isActiveAndEnabled() || r->forceHidden || !r->drawMesh()) continue;
         if (!(cullingMask_ & (1u << r->gameObject().layer()))) continue;
-        if (!frustum_.Intersects(r->bounds())) continue;
+        const Bounds& b = r->bounds();
+        if (!frustum_.Intersects(b)) continue;
+        if (minPixels > 0 && pixelsAcross > 0) {
+            const float radius = b.extents.Length(), distance = (b.center - cameraPos_).Length();
+            if (distance > radius && radius * pixelsAcross < minPixels * distance) continue;
+        }
         visible_.push_back(r);
     }
     queued_.clear();
@@ -634,12 +666,14 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
 
     // Shadows, then the camera's own target.
     StepTimer timer(stats);
-    timer.Lap(depth_ > 1 ? "nested: set-up" : "set-up");
+    // The mirror's steps apart from the camera's own: they cost differently.
+    const std::string stepPrefix = depth_ > 1 ? "nested: " : rendererIndex_ == 1 ? "mirror: " : "";
+    timer.Lap(stepPrefix + "set-up");
     {
         TimingScope shadowTiming(Marker::Shadows);
         data.shadowsEnabled = !target_.depthOnly && RenderShadows(cd, cam, data.sun);
     }
-    timer.Lap(depth_ > 1 ? "nested: shadows" : "shadows");
+    timer.Lap(stepPrefix + "shadows");
     ShaderGlobals::Keywords().Set(kShadowKeyword, data.shadowsEnabled);
 
     BindCameraTarget();
@@ -691,7 +725,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
                 BindCameraTarget();
             if (p->clears()) ClearRenderTarget(false, true, p->clearColor());
             p->Execute(ctx, data);
-            timer.Lap((depth_ > 1 ? "nested: pass " : "pass ") + std::to_string(p->renderPassEvent));
+            timer.Lap(stepPrefix + "pass " + std::to_string(p->renderPassEvent));
             BindCameraTarget();
         }
         drawTiming.End();
@@ -703,7 +737,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
         CommandListPool::Release(cmd);
     }
 
-    timer.Lap(depth_ > 1 ? "nested: clean-up" : "clean-up");
+    timer.Lap(stepPrefix + "clean-up");
     if (target_.intermediate) {
         // Up to the screen at the camera's viewport.
         const Rect r = target_.screenRect;

@@ -41,6 +41,11 @@ struct RenderStats {
     /// frame ("shadows", "pass 250", "copy to screen", ...), summed over cameras. The waits make
     /// the frame slower; use it to see what dominates, not to time the frame.
     std::vector<std::pair<std::string, double>> stepMilliseconds;
+    /// The same steps in CPU milliseconds over all the process's threads (the software
+    /// rasteriser's included): the work a step costs, which a busy machine does not inflate.
+    std::vector<std::pair<std::string, double>> stepCpuMilliseconds;
+    /// And of the thread that renders (vertex work and draw submission on a software rasteriser).
+    std::vector<std::pair<std::string, double>> stepMainMilliseconds;
 };
 
 class RenderSystem : public RuntimeSystem {

@@ -330,6 +330,7 @@ void InputField::OnFocus(bool gained) {
         Select(0, static_cast<int>(text_.size())); // typing replaces, as a player expects
     } else {
         anchor_ = caret_;
+        scroll_ = 0;
         onEndEdit.Raise(text_);
     }
     if (Runtime* rt = Runtime::Current()) lastEdit_ = rt->unscaledTime();

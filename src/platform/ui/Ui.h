@@ -284,12 +284,18 @@ public:
 
     /// Seconds since the last edit; the caret blinks from it.
     float caretAge() const;
+    /// Screen px of the text scrolled out at the left while it is edited: a text wider than the
+    /// field moves so that the caret stays in sight. 0 when the field is not focused (it then
+    /// shows its start, cut as its label cuts).
+    float scroll() const { return scroll_; }
 
 private:
+    friend class uidetail::ImGuiPainter; // keeps scroll_ with the caret as it draws
     void Changed();
     std::string text_;
     int caret_ = 0, anchor_ = 0;
     float lastEdit_ = 0;
+    float scroll_ = 0;
 };
 
 // ---- [SECTION] the system ---------------------------------------------------------------------

@@ -205,6 +205,9 @@ public:
         ImGui::NewFrame();
         system_.immediateGui.Raise();
         system_.Layout();
+        editing_ = dynamic_cast<InputField*>(system_.focused());
+        if (editing_ && (!editing_->textLabel || !editing_->isActiveAndEnabled())) editing_ = nullptr;
+        if (editing_) ScrollToCaret(*editing_, scale);
 
         ImDrawList* dl = ImGui::GetBackgroundDrawList();
         UiSystem::Stats st;
@@ -314,9 +317,11 @@ private:
         if (l.text_.empty() || r.width <= 0 || r.height <= 0) return;
         const float px = l.fontSize * scale;
         ImFont* f = FontFor(l, scale);
-        const std::string& s = ShownRef(l, scale);
+        // The text being edited is shown whole, moved with the field's scroll, and clipped.
+        const bool edited = editing_ && editing_->textLabel == &l;
+        const std::string& s = edited ? l.text_ : ShownRef(l, scale);
         if (s.empty()) return;
-        const float wrap = l.overflow == TextOverflow::Wrap ? r.width : 0.0f;
+        const float wrap = l.overflow == TextOverflow::Wrap && !edited ? r.width : 0.0f;
         const ImVec2 size = f->CalcTextSizeA(px, FLT_MAX, wrap, s.c_str());
         float x = r.x, y = r.y;
         if (l.align == TextAlign::Center) x = r.x + (r.width - size.x) * 0.5f;
@@ -324,6 +329,7 @@ private:
         if (l.valign == TextVAlign::Middle) y = r.y + (r.height - size.y) * 0.5f;
         if (l.valign == TextVAlign::Bottom) y = r.yMax() - size.y;
         if (wrap > 0) x = r.x; // wrapped lines start at the left edge
+        if (edited && editing_->scroll_ > 0) x = r.x - editing_->scroll_;
         x = std::round(x);
         y = std::round(y);
         const ImVec4 clip(r.x, r.y, r.xMax(), r.yMax());
@@ -363,29 +369,47 @@ private:
                     PackColor(s->focusRingColor), rounding, 0, t);
     }
 
+    static float CaretWidth(float scale) { return std::max(1.0f, scale * 2); }
+
+    // Moves the edited text so that the caret stays inside its label, and no further than needed:
+    // no gap opens at the right while the text is longer than the field.
+    void ScrollToCaret(InputField& field, float scale) {
+        const Label& l = *field.textLabel;
+        const float px = l.fontSize * scale;
+        const std::string& t = field.text();
+        ImFont* f = FontFor(l, scale);
+        const float room = std::max(0.0f, l.rect().screenRect().width - CaretWidth(scale));
+        const float caretX = f->CalcTextSizeA(px, FLT_MAX, 0, t.c_str(), t.c_str() + field.caret()).x;
+        const float whole = f->CalcTextSizeA(px, FLT_MAX, 0, t.c_str()).x;
+        float scroll = field.scroll_;
+        if (caretX - scroll > room) scroll = caretX - room;
+        if (caretX < scroll) scroll = caretX;
+        field.scroll_ = std::clamp(scroll, 0.0f, std::max(0.0f, whole - room));
+    }
+
     void DrawCaret(ImDrawList* dl, const InputField& field, float scale) {
         const Label& l = *field.textLabel;
         const Rect& r = l.rect().screenRect();
         const float px = l.fontSize * scale;
         const std::string& t = field.text();
         ImFont* f = FontFor(l, scale);
-        const float x0 = r.x;
+        const float x0 = r.x - field.scroll_;
         auto xAt = [&](int i) { return x0 + f->CalcTextSizeA(px, FLT_MAX, 0, t.c_str(), t.c_str() + i).x; };
         const float yMid = r.y + r.height * 0.5f;
         const ImVec2 lo(0, yMid - px * 0.6f), hi(0, yMid + px * 0.6f);
         if (field.caret() != field.selectionAnchor()) {
-            const float a = xAt(std::min(field.caret(), field.selectionAnchor()));
-            const float b = xAt(std::max(field.caret(), field.selectionAnchor()));
-            dl->AddRectFilled(ImVec2(a, lo.y), ImVec2(b, hi.y), IM_COL32(90, 150, 255, 110));
+            const float a = std::max(r.x, xAt(std::min(field.caret(), field.selectionAnchor())));
+            const float b = std::min(r.xMax(), xAt(std::max(field.caret(), field.selectionAnchor())));
+            if (b > a) dl->AddRectFilled(ImVec2(a, lo.y), ImVec2(b, hi.y), IM_COL32(90, 150, 255, 110));
         }
         if (std::fmod(field.caretAge(), 1.0f) < 0.6f) {
             const float x = std::round(xAt(field.caret()));
-            dl->AddRectFilled(ImVec2(x, lo.y), ImVec2(x + std::max(1.0f, scale * 2), hi.y),
-                              PackColor(l.color));
+            dl->AddRectFilled(ImVec2(x, lo.y), ImVec2(x + CaretWidth(scale), hi.y), PackColor(l.color));
         }
     }
 
     UiSystem& system_;
+    InputField* editing_ = nullptr; // the focused field, this paint
     ImGuiContext* ctx_ = nullptr;
     std::vector<char> regularData_, boldData_;
     bool triedFiles_ = false, dejaVu_ = false, built_ = false;
@@ -405,7 +429,8 @@ std::unique_ptr<Painter> MakePainter(UiSystem& system) {
 int CaretIndexAt(UiSystem& system, const InputField& field, float screenX) {
     if (!field.textLabel) return static_cast<int>(field.text().size());
     const std::string& t = field.text();
-    const float x0 = field.textLabel->rect().screenRect().x;
+    // Where the text was drawn: moved by the scroll while the field is being edited.
+    const float x0 = field.textLabel->rect().screenRect().x - field.scroll();
     int best = 0;
     float bestD = std::abs(screenX - x0);
     for (int i = 1; i <= static_cast<int>(t.size()); ++i) {
