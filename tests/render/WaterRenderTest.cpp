@@ -284,3 +284,85 @@ TEST_F(WaterScene, DrawnSeaIsWhereTheSamplerSaysItIs) {
     EXPECT_LT(mean, 0.03) << "worst " << worst << " signed " << signedSum / double(points.size());
     EXPECT_LT(worst, 0.1);
 }
+
+// The mirror is drawn at a third of the camera's size and stretched over the sea. Stretched
+// unfiltered, a slanted edge in it is a staircase: sharp (under two pixels from a quarter to three
+// quarters of the way across) and stepping sideways by most of a pixel every few rows. Filtered,
+// what is left of the steps is small beside the edge's softness. Measured on the reflection of a
+// slanted red board over a calm, unruffled sea at 320 x 180 (before the filter the ratio below
+// was 0.43, after it 0.10).
+TEST_F(WaterScene, ReflectedEdgesStayStraightAtTheMirrorsReducedSize) {
+    constexpr int W = 320, H = 180;
+    auto target = std::make_shared<RenderTexture>(W, H, 24);
+    camera->targetTexture = target;
+    camera->transform().SetPosition({0, 2, -10});
+    camera->transform().SetRotation(Quat::Euler(6, 0, 0));
+    Water& w = AddWater(false, 0.0f);
+    ASSERT_TRUE(w.resources && w.resources->defaultSeaMaterial);
+    w.resources->defaultSeaMaterial->SetFloat("_BumpScale", 0.0f);
+    w.resources->defaultSeaMaterial->SetFloat("_Distortion", 0.0f);
+    sun->shadows = LightShadows::None;
+    auto& post = Add(Primitives::Box({2.0f, 14, 0.05f}), {0, 6, 16}, {0.95f, 0.05f, 0.05f, 1});
+    post.transform().SetRotation(Quat::Euler(0, 0, 24));
+    Frame();
+    Frame();
+    const auto px = target->ReadPixels();
+    if (const char* dir = std::getenv("SKERROW_SAVE_PNG"))
+        WriteRgbaPng(std::string(dir) + "/mirror_edge.png", W, H, px);
+    auto red = [&](int x, int y) {
+        const auto p = At(px, x, y, W);
+        return static_cast<float>(p.r) - static_cast<float>(p.b);
+    };
+    // The horizon's row: below it only the reflection shows the post.
+    const int horizon = static_cast<int>(camera->WorldToScreenPoint({0, 0, 400}).y);
+    ASSERT_GT(horizon, 40);
+    // On each row under the horizon: where the reflection's left edge crosses a quarter, half and
+    // three quarters of the way from the sea to the post's reflected red, to a fraction of a pixel.
+    struct Row {
+        float y, x25, x50, x75;
+    };
+    std::vector<Row> edge;
+    for (int y = horizon - 8; y > horizon - 60 && y > 2; --y) {
+        float lo = 1e9f, hi = -1e9f;
+        for (int x = 0; x < W; ++x) {
+            lo = std::min(lo, red(x, y));
+            hi = std::max(hi, red(x, y));
+        }
+        if (hi - lo < 40) continue; // no post on this row
+        float at[3] = {-1, -1, -1};
+        const float share[3] = {0.25f, 0.5f, 0.75f};
+        for (int k = 0; k < 3; ++k) {
+            const float level = lo + (hi - lo) * share[k];
+            for (int x = 1; x < W && at[k] < 0; ++x)
+                if (red(x - 1, y) < level && red(x, y) >= level)
+                    at[k] = static_cast<float>(x - 1) + (level - red(x - 1, y)) / (red(x, y) - red(x - 1, y));
+        }
+        if (at[0] >= 0 && at[1] >= 0 && at[2] >= 0)
+            edge.push_back({static_cast<float>(y), at[0], at[1], at[2]});
+    }
+    ASSERT_GE(edge.size(), 20u) << "the post's reflection is on screen";
+    // A straight line through the half-way crossings; how far they stray from it, against how
+    // soft the edge is: steps much smaller than the edge's own blur do not read as steps.
+    double sy = 0, sx = 0, syy = 0, sxy = 0, width = 0;
+    const double n = static_cast<double>(edge.size());
+    for (const Row& r : edge) {
+        sy += r.y;
+        sx += r.x50;
+        syy += r.y * r.y;
+        sxy += r.x50 * r.y;
+        width += r.x75 - r.x25;
+    }
+    width /= n;
+    const double slope = (n * sxy - sy * sx) / (n * syy - sy * sy), offset = (sx - slope * sy) / n;
+    double sq = 0;
+    for (const Row& r : edge) {
+        const double d = r.x50 - (slope * r.y + offset);
+        sq += d * d;
+    }
+    const double rms = std::sqrt(sq / n);
+    std::printf("reflected edge: %zu rows, slope %.2f px/row, %.2f px wide, off the line by %.2f px rms\n",
+                edge.size(), slope, width, rms);
+    EXPECT_GT(std::abs(slope), 0.2) << "the edge is slanted, so a staircase would show";
+    EXPECT_LT(rms / width, 0.15) << "the edge steps sideways by " << rms << " px but is only " << width
+                                 << " px soft";
+}
