@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -40,10 +41,11 @@ void BM_Menu(benchmark::State& state) {
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     Log::SetQuiet(true);
     constexpr int kMenuFrames = 120;
-    double firstMenu = 0, menuFps = 0, startToRace = 0, startToShown = 0;
+    double firstMenu = 0, menuFps = 0, menuCpuMs = 0, startToRace = 0, startToShown = 0;
     for (auto _ : state) {
         const Clock::time_point launched = Clock::now();
         Clock::time_point menuFrom{}, started{};
+        std::clock_t menuCpuFrom = 0;
         int menuFrames = -1;
         bool raced = false, shown = false;
         App::WindowedGameConfig c;
@@ -57,9 +59,12 @@ void BM_Menu(benchmark::State& state) {
             if (menuFrames < 0 && flow->menuScreen()->shown()) {
                 firstMenu = Since(launched);
                 menuFrom = Clock::now();
+                menuCpuFrom = std::clock();
                 menuFrames = 0;
             } else if (menuFrames >= 0 && menuFrames < kMenuFrames && ++menuFrames == kMenuFrames) {
                 menuFps = kMenuFrames / Since(menuFrom);
+                menuCpuMs =
+                    1000.0 * static_cast<double>(std::clock() - menuCpuFrom) / CLOCKS_PER_SEC / kMenuFrames;
                 // With SKERROW_RENDER_PROFILE=1: where the menu frame's time goes.
                 for (const auto& [step, ms] : rt.System<RenderSystem>().lastFrame().stepMilliseconds)
                     std::printf("  menu frame: %-28s %7.2f ms\n", step.c_str(), ms);
@@ -88,6 +93,7 @@ void BM_Menu(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     state.counters["first_menu_s"] = firstMenu;
     state.counters["menu_fps"] = menuFps;
+    state.counters["menu_cpu_ms"] = menuCpuMs;
     state.counters["start_to_race_s"] = startToRace;
     state.counters["start_to_shown_s"] = startToShown;
 }
