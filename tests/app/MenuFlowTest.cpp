@@ -79,6 +79,18 @@ public:
     }
 };
 
+/// The windowed game on a small offscreen window, a fixed seed and frame time, driven by `p`.
+int RunSmallGame(Player& p, int maxFrames) {
+    WindowedGameConfig c;
+    c.width = 320;
+    c.height = 180;
+    c.seed = 5;
+    c.frameTime = 0.05f;
+    c.maxFrames = maxFrames;
+    c.onFrame = [&p](Runtime& rt) { p.Frame(rt); };
+    return RunWindowedGame(c);
+}
+
 GameFlow* Flow(Runtime& rt) {
     return rt.FindObjectOfType<GameFlow>();
 }
@@ -254,14 +266,7 @@ TEST(MenuFlow, MenuRaceResultsAndBackWithTheSameChoices) {
     });
     p.Key(Key::Escape);
 
-    WindowedGameConfig c;
-    c.width = 320;
-    c.height = 180;
-    c.seed = 5;
-    c.frameTime = 0.05f;
-    c.maxFrames = 20000; // a safety net
-    c.onFrame = [&p](Runtime& rt) { p.Frame(rt); };
-    const int status = RunWindowedGame(c);
+    const int status = RunSmallGame(p, 20000); // the frame count is a safety net
     unsetenv("XDG_CONFIG_HOME");
 
     EXPECT_EQ(status, 0);
@@ -354,14 +359,7 @@ TEST(MenuFlow, ControllerWalksTheMenuAndPausesTheRace) {
         return true;
     });
 
-    WindowedGameConfig c;
-    c.width = 320;
-    c.height = 180;
-    c.seed = 5;
-    c.frameTime = 0.05f;
-    c.maxFrames = 5000;
-    c.onFrame = [&p](Runtime& rt) { p.Frame(rt); };
-    const int status = RunWindowedGame(c);
+    const int status = RunSmallGame(p, 5000);
     pad.reset();
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(status, 0);
@@ -658,14 +656,7 @@ TEST(MenuFlow, TouchDrivesTheMenuAndTheRace) {
         return seen.backInMenu;
     });
 
-    WindowedGameConfig c;
-    c.width = 320;
-    c.height = 180;
-    c.seed = 5;
-    c.frameTime = 0.05f;
-    c.maxFrames = 5000;
-    c.onFrame = [&p](Runtime& rt) { p.Frame(rt); };
-    const int status = RunWindowedGame(c);
+    const int status = RunSmallGame(p, 5000);
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(status, 0);
     ASSERT_EQ(p.failure, "");
