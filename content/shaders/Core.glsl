@@ -84,8 +84,15 @@ vec3 Environment(vec3 r, float roughness) {
     return Linear(textureLod(_GlossyEnvironmentCubeMap, r, roughness * _GlossyEnvironmentParams.y).rgb);
 }
 
-// Lambert plus a Blinn highlight; albedo as a display colour, result linear.
-vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular) {
+// The renderer's baked light map (see LightmapSettings): the share of open sky, 1 where it has none.
+// Its coordinates are the world xz, taken to the map by the renderer's scale-offset.
+uniform sampler2D _Lightmap;
+uniform vec4 _LightmapST;
+float SkyVisibility(vec3 worldPos) { return texture(_Lightmap, worldPos.xz * _LightmapST.xy + _LightmapST.zw).r; }
+
+// Lambert plus a Blinn highlight; albedo as a display colour, result linear. `sky` (0..1) is how
+// much of the sky the point sees: it scales the light that comes from the sky and surroundings.
+vec3 LightSurfaceAO(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular, float sky) {
     vec3 l = _MainLightDirection.xyz;
     vec3 v = normalize(_WorldSpaceCameraPos.xyz - worldPos);
     float ndl = max(dot(n, l), 0.0);
@@ -96,8 +103,12 @@ vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specula
     // The surroundings mirrored, strongest at grazing angles (Schlick), sharper the glossier.
     float f1 = 1.0 - max(dot(n, v), 0.0), f2 = f1 * f1;
     float fresnel = specular * (0.04 + 0.96 * f2 * f2 * f1);
-    vec3 env = Environment(reflect(-v, n), 1.0 - gloss) * fresnel;
-    return Linear(albedo) * (AmbientLight(n) + sun * ndl * shadow) + sun * highlight * shadow + env;
+    vec3 env = Environment(reflect(-v, n), 1.0 - gloss) * fresnel * sky;
+    return Linear(albedo) * (AmbientLight(n) * sky + sun * ndl * shadow) + sun * highlight * shadow + env;
+}
+
+vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular) {
+    return LightSurfaceAO(albedo, n, worldPos, gloss, specular, 1.0);
 }
 
 vec3 ApplyFog(vec3 color, vec3 worldPos) {

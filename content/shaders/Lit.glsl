@@ -30,7 +30,7 @@ out vec4 o_Color;
 void main() {
     vec4 albedo = _Color * texture(_MainTex, v_UV) * v_Color;
     vec3 n = normalize(v_Normal) * (gl_FrontFacing ? 1.0 : -1.0);
-    vec3 c = LightSurface(albedo.rgb, n, v_World, _Glossiness, _Specular);
+    vec3 c = LightSurfaceAO(albedo.rgb, n, v_World, _Glossiness, _Specular, SkyVisibility(v_World));
     o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), albedo.a);
 }
 #endif

@@ -1,7 +1,7 @@
 //! shader Hidden/Skerrow/PostProcess
 // The post-processing stack: bloom's downsample and upsample chain, then one pass that adds the
 // bloom, exposes, tonemaps, grades and darkens the corners.
-//! keywords _BLOOM _TONEMAP_ACES _TONEMAP_FILMIC _GRADING _VIGNETTE
+//! keywords _BLOOM _TONEMAP_ACES _TONEMAP_FILMIC _GRADING _GRADING_GAMMA _VIGNETTE
 uniform sampler2D _MainTex;
 uniform sampler2D _BloomTex;
 uniform vec4 _MainTex_TexelSize;      // 1/w, 1/h, w, h of _MainTex
@@ -99,7 +99,10 @@ void main() {
 #endif
     c = sqrt(c);
 #ifdef _GRADING
-    c = pow(max(c * _Gain.rgb + _Lift.rgb * (1.0 - c), 0.0), _Gamma.rgb);
+    c = max(c * _Gain.rgb + _Lift.rgb * (1.0 - c), 0.0);
+#ifdef _GRADING_GAMMA
+    c = pow(c, _Gamma.rgb);
+#endif
     float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = mix(vec3(luma), c, _GradeParams.x);
     c = (c - 0.5) * _GradeParams.y + 0.5;

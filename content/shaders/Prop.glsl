@@ -29,7 +29,7 @@ void main() {
     vec3 albedo = _Color.rgb * v_Color.rgb;
     vec3 n = normalize(v_Normal);
     float lamp = v_Color.a < 0.5 ? 1.0 : 0.0;
-    vec3 c = LightSurface(albedo * (1.0 - 0.4 * lamp), n, v_World, 0.4, 0.2 + 0.5 * lamp);
+    vec3 c = LightSurfaceAO(albedo * (1.0 - 0.4 * lamp), n, v_World, 0.4, 0.2 + 0.5 * lamp, SkyVisibility(v_World));
     c += Linear(albedo) * lamp * _Glow * _NightFade;
     o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), 1.0);
 }

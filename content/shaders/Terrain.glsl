@@ -123,7 +123,7 @@ void main() {
 
     if (!shares) albedo *= v_Color.rgb;
     albedo *= _Color.rgb;
-    vec3 c = LightSurface(albedo, n, v_World, 0.1, 0.05);
+    vec3 c = LightSurfaceAO(albedo, n, v_World, 0.1, 0.05, SkyVisibility(v_World));
     o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), 1.0);
 }
 #endif

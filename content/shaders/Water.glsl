@@ -177,7 +177,15 @@ void main() {
     vec3 rMirror = reflect(-v, nMirror);
     rMirror.y = abs(rMirror.y);
 #if defined(_REFLECTION_PLANARREFLECTION)
-    vec3 refl = Linear(texture(_PlanarReflectionTexture, screenUV + nMirror.xz * _Distortion).rgb);
+    // The mirror is drawn at a fraction of the screen's size: stretched, its texels would show
+    // edges as staircases. Four bilinear reads on a turned square one and a half texels around
+    // the point blur the steps into a soft edge (a little under four texels wide).
+    vec2 ruv = screenUV + nMirror.xz * _Distortion;
+    vec2 texel = 1.0 / vec2(textureSize(_PlanarReflectionTexture, 0));
+    vec3 refl = Linear(0.25 * (texture(_PlanarReflectionTexture, ruv + vec2(0.5, 1.4) * texel).rgb +
+                               texture(_PlanarReflectionTexture, ruv + vec2(-1.4, 0.5) * texel).rgb +
+                               texture(_PlanarReflectionTexture, ruv + vec2(-0.5, -1.4) * texel).rgb +
+                               texture(_PlanarReflectionTexture, ruv + vec2(1.4, -0.5) * texel).rgb));
 #elif defined(_REFLECTION_CUBEMAP) || defined(_REFLECTION_PROBES)
     // The level's probe once it has captured; before that the settings' cube map, or the sky.
 #if defined(_REFLECTION_CUBEMAP)

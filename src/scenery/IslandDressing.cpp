@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "platform/core/Layers.h"
@@ -17,10 +18,12 @@
 #include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Shader.h"
+#include "platform/render/Texture.h"
 #include "platform/scene/Assets.h"
 #include "race/Boat.h"
 #include "scenery/DayNight.h"
 #include "scenery/Decoration.h"
+#include "scenery/IslandLightmap.h"
 #include "scenery/IslandRocks.h"
 #include "scenery/IslandTerrain.h"
 #include "scenery/SceneryMeshes.h"
@@ -276,7 +279,9 @@ void Shore(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
 
 // ---- the island's plants --------------------------------------------------------------------------
 
-void Plants(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
+// Returns the palms' canopies, for the light map.
+std::vector<IslandLightmap::Occluder> Plants(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
+    std::vector<IslandLightmap::Occluder> canopies;
     GameObject& veg = Child(rt, root, "Vegetation", {0, 0, 0});
     veg.SetActive(false);
     veg.AddComponent<VegetationSystem>();
@@ -306,6 +311,7 @@ void Plants(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
         const auto p = place(1.2f, 14.0f, 0.85f);
         if (!p) continue;
         ++palmCount;
+        canopies.push_back({{p->x, p->z}, 5.5f, 0.6f});
         GameObject& palm = Child(rt, veg.transform(), "Palm", *p);
         palm.SetActive(false);
         palm.transform().SetRotation(Quat::Euler(0, SceneryRandom::Range(0, 360), 0));
@@ -332,6 +338,29 @@ void Plants(Runtime& rt, Transform& root, const IslandTerrain& terrain) {
         Draw(g, grass[static_cast<size_t>(i) % grass.size()], material, false);
     }
     veg.SetActive(true);
+    return canopies;
+}
+
+// The island's sky-visibility light map, on the terrain and on everything standing on the land.
+void Lightmaps(Runtime& rt, Transform& root, const IslandTerrain& terrain,
+               std::span<const IslandLightmap::Occluder> canopies) {
+    const IslandLightmap::Baked baked = IslandLightmap::Bake(terrain, canopies);
+    LightmapSettings::lightmaps = {baked.map};
+    if (GameObject* land = rt.Find("Terrain"))
+        for (Renderer* r : land->GetComponentsInChildren<Renderer>(true)) {
+            r->lightmapIndex = 0;
+            r->lightmapScaleOffset = baked.worldToUV;
+        }
+    for (Renderer* r : root.gameObject().GetComponentsInChildren<Renderer>(true)) {
+        const Vec3 p = r->transform().position();
+        const float ground = terrain.HeightAt(p.x, p.z);
+        if (ground < 0.2f || p.y > ground + 40) continue; // afloat, or a cloud
+        r->lightmapIndex = 0;
+        r->lightmapScaleOffset = IslandLightmap::PointScaleOffset(baked, p);
+    }
+    // The distant palms take their near versions' placement.
+    for (LodLightmaps* l : root.gameObject().GetComponentsInChildren<LodLightmaps>(true))
+        l->CopyLightmapSettings();
 }
 
 } // namespace
@@ -393,7 +422,9 @@ DayNightController* Dress(Runtime& rt, const Options& o) {
     DayNightController* dn = SkyAndLight(rt, root.transform(), clouds, ProbePoint(o, terrain));
     if (o.buoys) BuoyLines(rt, root.transform(), o);
     if (o.shore) Shore(rt, root.transform(), terrain);
-    if (o.vegetation) Plants(rt, root.transform(), terrain);
+    std::vector<IslandLightmap::Occluder> canopies;
+    if (o.vegetation) canopies = Plants(rt, root.transform(), terrain);
+    Lightmaps(rt, root.transform(), terrain, canopies);
     if (dn && o.timeOfDay) dn->SetTimeOfDay(*o.timeOfDay, true);
     return dn;
 }

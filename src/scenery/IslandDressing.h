@@ -9,6 +9,8 @@
 //                           and a field of moorings, a lighthouse whose lantern turns
 //   the island              palms (with a distant version each, in a level-of-detail group) and
 //                           grass, with random hues, swaying
+//   the light map           how much sky each spot of the island sees (IslandLightmap), on the
+//                           terrain and on everything that stands on the land
 //   the boats               a foam emitter under each and navigation lamps that glow at night
 //
 // Nothing here draws from the game's random generator or touches the race: scenery has its own

@@ -1,4 +1,4 @@
-// Lines, particles, level-of-detail groups and the time of day on a real (software) GL context.
+// Lines, particles, level-of-detail groups, light maps and the time of day on a real (software) GL context.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -223,4 +223,50 @@ TEST_F(GLScene, WakeBrightensTheSeaBehindAMovingBoat) {
     EXPECT_LE(was, 2);
     EXPECT_GE(is, 6) << "foamy pixels behind the boat: " << was << " -> " << is << " of "
                      << (x1 - x0) * (y1 - y0);
+}
+
+TEST_F(GLScene, LightMappedSurfacesAreDarkerWhereTheMapIsDark) {
+    // Light from the sky only, so the map's share of sky is all that differs.
+    sun->intensity = 0;
+    RenderSettings::ambientSkyColor = RenderSettings::ambientEquatorColor = {0.9f, 0.9f, 0.9f, 1};
+    auto map = std::make_shared<Texture2D>(2, 1, TextureFormat::R8);
+    map->SetFilterMode(FilterMode::Point);
+    map->SetWrapMode(TextureWrapMode::Clamp);
+    map->SetPixel(0, 0, {0.1f, 0.1f, 0.1f, 1}); // west: little sky
+    map->SetPixel(1, 0, {1, 1, 1, 1});          // east: open sky
+    map->Apply();
+    LightmapSettings::lightmaps = {map};
+    camera->transform().SetPosition({0, 10, 0});
+    camera->transform().SetRotation(Quat::Euler(90, 0, 0));  // straight down, +x to the right
+    const Vec4 worldToMap{1.0f / 20, 1.0f / 20, 0.5f, 0.5f}; // x, z in -10..10 to 0..1
+    struct Case {
+        const char* what;
+        int index;
+        Vec4 st;
+        double westOverEast; // left half / right half of the frame
+    };
+    const Case cases[] = {
+        {"world-mapped ground", 0, worldToMap, 0.5},
+        {"no light map", -1, worldToMap, 1.0},
+        {"index past the maps", 3, worldToMap, 1.0},
+        {"one dark texel for the whole renderer", 0, {0, 0, 0.25f, 0.5f}, 1.0},
+    };
+    MeshRenderer& ground = Add(Primitives::Grid(20, 20, 1, 1), {0, 0, 0}, {0.8f, 0.8f, 0.8f, 1});
+    double openSky = 0;
+    for (const Case& c : cases) {
+        ground.lightmapIndex = c.index;
+        ground.lightmapScaleOffset = c.st;
+        Frame();
+        const auto px = Pixels();
+        const double west = Brightness(px, 4, 8, kW / 2 - 4, kH - 8, kW);
+        const double east = Brightness(px, kW / 2 + 4, 8, kW - 4, kH - 8, kW);
+        if (c.westOverEast < 0.9)
+            EXPECT_LT(west, east * c.westOverEast) << c.what << ": " << west << " vs " << east;
+        else
+            EXPECT_NEAR(west, east, 2.0) << c.what;
+        if (c.index == -1) openSky = east;
+        if (c.st.x == 0 && c.index == 0) {
+            EXPECT_LT(east, openSky * 0.6) << c.what;
+        }
+    }
 }

@@ -100,6 +100,10 @@ void Reflect(Program& p, const Shader& shader) {
             p.worldToObject = v[2];
             continue;
         }
+        if (name == "_LightmapST") {
+            p.lightmapST = v[2];
+            continue;
+        }
         Uniform u;
         u.name = name;
         u.id = PropertyToID(name);
@@ -143,6 +147,7 @@ void Reflect(Program& p, const Shader& shader) {
             u.unit = unit++;
             u.defaultTex = shader.TextureDefault(u.id);
             glProgramUniform1i(p.id, u.location, u.unit);
+            if (name == "_Lightmap") p.lightmapUnit = u.unit;
         } else if (u.count == 1) {
             if (u.kind == UniformKind::Int) {
                 GLint iv = 0;

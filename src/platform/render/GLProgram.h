@@ -40,6 +40,9 @@ public:
     std::vector<Uniform> uniforms; // everything but the per-draw built-ins below
     std::vector<StorageBlock> buffers;
     GLint objectToWorld = -1, worldToObject = -1;
+    GLint lightmapST = -1; // "_LightmapST", per draw from the renderer
+    int lightmapUnit = -1; // texture unit of "_Lightmap", bound per draw
+
     bool failed = false;
     std::string error;
     uint64_t generation = 0;

@@ -48,9 +48,11 @@ public:
     const MaterialPropertyBlock& propertyBlock() const { return block_; }
     /// Skipped when false (a level-of-detail group switches levels with it).
     bool forceHidden = false;
-    /// Baked light-map placement: which light map (-1: none) and the (scale x, scale y, offset x,
-    /// offset y) of this renderer's uv2 in it. Kept for the level's data; the forward renderer has
-    /// no light maps to read them with.
+    /// Baked light-map placement: which of LightmapSettings::lightmaps (-1: none) and the
+    /// (scale x, scale y, offset x, offset y) that takes this renderer's light-map coordinates to
+    /// the map's uv. The game's light-mapped shaders use the world xz in metres as those
+    /// coordinates (its static scenery stands on a height field, so a map seen from above fits);
+    /// a scale of 0 reads one texel for the whole renderer.
     int lightmapIndex = -1;
     Vec4 lightmapScaleOffset{1, 1, 0, 0};
 

@@ -286,8 +286,11 @@ int PostProcessor::Render(const PostProfile& p, const std::shared_ptr<RenderText
     std::shared_ptr<RenderTexture> bloom;
     std::vector<std::shared_ptr<RenderTexture>> chain;
     if (p.bloom.active) {
-        // Half size, then halvings; back up the chain adding each level onto the one above.
-        int bw = std::max(1, source->width() / 2), bh = std::max(1, source->height() / 2);
+        // Quarter size (the prefilter's four bilinear taps cover the 4 x 4 texels under each of
+        // its pixels), then halvings; back up the chain adding each level onto the one above.
+        // The glow is wide and soft, so its first level need not be finer: a half-size start
+        // cost the software rasteriser four times the pixels for the same picture.
+        int bw = std::max(1, source->width() / 4), bh = std::max(1, source->height() / 4);
         for (int i = 0; i < std::clamp(p.bloom.iterations, 1, 6) && bw >= 2 && bh >= 2; ++i) {
             chain.push_back(RenderTexture::GetTemporary({bw, bh, RenderTextureFormat::RGB111110Float, 0}));
             chain.back()->SetFilterMode(FilterMode::Bilinear);
@@ -314,6 +317,9 @@ int PostProcessor::Render(const PostProfile& p, const std::shared_ptr<RenderText
     if (p.tonemapping.active && p.tonemapping.mode == TonemapMode::ACES) kw.emplace_back("_TONEMAP_ACES");
     if (p.tonemapping.active && p.tonemapping.mode == TonemapMode::Filmic) kw.emplace_back("_TONEMAP_FILMIC");
     if (p.colorGrading.active) kw.emplace_back("_GRADING");
+    // Per-channel powers are dear per pixel on the CPU: only when a gamma is not 1.
+    if (p.colorGrading.active && (p.colorGrading.gamma - Vec3(1, 1, 1)).Length() > 1e-4f)
+        kw.emplace_back("_GRADING_GAMMA");
     if (p.vignette.active) kw.emplace_back("_VIGNETTE");
     glBindFramebuffer(GL_FRAMEBUFFER, dstFbo);
     glViewport(x, y, w, h);

@@ -50,7 +50,10 @@ void RenderSettings::Reset() {
     ambientIntensity = 1.0f;
     skybox.reset();
     sun = nullptr;
+    LightmapSettings::lightmaps.clear();
 }
+
+std::vector<std::shared_ptr<Texture2D>> LightmapSettings::lightmaps;
 
 float QualitySettings::lodBias = 1.0f;
 int QualitySettings::maximumLODLevel = 0;

@@ -5,12 +5,14 @@
 //   Screen                 the size of the default render surface (the window, or the offscreen
 //                          surface; 1280 x 720 until a device exists)
 //   RenderSettings         fog, ambient light, sky-box material, the sun
+//   LightmapSettings       the scene's light maps, picked by each renderer's lightmapIndex
 //   QualitySettings        quality level, level-of-detail bias and maximum level index
 //   PipelineSettings       the render pipeline asset: render scale, shader batcher, shadows, HDR
 //   ScalableBufferManager  dynamic-resolution factors of cameras that allow it
 //
 // The renderer reads them when it draws a camera.
 #include <memory>
+#include <vector>
 
 #include "platform/math/Math.h"
 
@@ -18,6 +20,7 @@ namespace Skerrow {
 
 class Material;
 class Light;
+class Texture2D;
 
 class Screen {
 public:
@@ -48,6 +51,14 @@ public:
     static Light* sun;
     /// Back to the defaults above.
     static void Reset();
+};
+
+/// Baked light maps: how much sky each texel sees, 0 (none) .. 1 (open sky), in the red
+/// channel. Shaders that read them multiply their ambient light by it; a renderer whose index is
+/// out of range reads white (open sky). RenderSettings::Reset clears them.
+class LightmapSettings {
+public:
+    static std::vector<std::shared_ptr<Texture2D>> lightmaps;
 };
 
 class QualitySettings {

@@ -215,6 +215,7 @@ struct DrawItem {
     int pass;
     int queue;
     float distance;
+    const Renderer* renderer = nullptr; // its light map, when it came from one
 };
 
 // The renderer's own passes.
@@ -878,6 +879,23 @@ void ForwardRenderer::Draw(const DrawItem& it) {
         const Mat4 inv = it.matrix.Inverse();
         glProgramUniformMatrix4fv(p->id, p->worldToObject, 1, GL_FALSE, inv.Data());
     }
+    if (p->lightmapUnit >= 0 || p->lightmapST >= 0) {
+        // Per renderer, so bound on every draw (the batcher keeps only material values).
+        const int index = it.renderer ? it.renderer->lightmapIndex : -1;
+        const auto& maps = LightmapSettings::lightmaps;
+        const Texture2D* map = index >= 0 && index < static_cast<int>(maps.size())
+                                   ? maps[static_cast<size_t>(index)].get()
+                                   : nullptr;
+        if (p->lightmapUnit >= 0) {
+            const GLuint handle = map ? map->NativeHandle() : 0;
+            glBindTextureUnit(static_cast<GLuint>(p->lightmapUnit),
+                              handle ? handle : gl::DefaultTexture2D(0));
+        }
+        if (p->lightmapST >= 0) {
+            const Vec4 st = map ? it.renderer->lightmapScaleOffset : Vec4(0, 0, 0, 0);
+            glProgramUniform4f(p->id, p->lightmapST, st.x, st.y, st.z, st.w);
+        }
+    }
     glBindVertexArray(vao);
     const GLenum mode = it.mesh->GetTopology(it.submesh) == MeshTopology::Lines ? GL_LINES : GL_TRIANGLES;
     glDrawElements(mode, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
@@ -896,13 +914,14 @@ void ForwardRenderer::DrawRenderers(const RenderingData& data, const DrawingSett
         return -1;
     };
     auto consider = [&](const Mesh* mesh, const Mat4& matrix, const Material* mat, const PropertySheet* block,
-                        int submesh, int layer, const Vec3& center) {
+                        int submesh, int layer, const Vec3& center, const Renderer* from) {
         if (!mat || !(filtering.layerMask & (1u << layer))) return;
         const int q = mat->renderQueue();
         if (q < filtering.minQueue || q > filtering.maxQueue) return;
         const int pass = passOf(*mat);
         if (pass < 0) return;
-        items.push_back({mesh, matrix, mat, block, submesh, pass, q, (center - cameraPos_).SqrLength()});
+        items.push_back(
+            {mesh, matrix, mat, block, submesh, pass, q, (center - cameraPos_).SqrLength(), from});
     };
     for (Renderer* r : visible_) {
         const Mesh* mesh = r->drawMesh();
@@ -911,11 +930,11 @@ void ForwardRenderer::DrawRenderers(const RenderingData& data, const DrawingSett
         const Vec3 c = r->bounds().center;
         const PropertySheet* block = r->HasPropertyBlock() ? &r->propertyBlock() : nullptr;
         for (int s = 0; s < mesh->subMeshCount() && s < static_cast<int>(mats.size()); ++s)
-            consider(mesh, m, mats[static_cast<size_t>(s)].get(), block, s, r->gameObject().layer(), c);
+            consider(mesh, m, mats[static_cast<size_t>(s)].get(), block, s, r->gameObject().layer(), c, r);
     }
     for (const auto* q : queued_)
         consider(q->mesh.get(), q->matrix, q->material.get(), q->properties.get(), q->submesh, q->layer,
-                 q->matrix.MultiplyPoint3x4(q->mesh->bounds().center));
+                 q->matrix.MultiplyPoint3x4(q->mesh->bounds().center), nullptr);
     if (drawing.sorting == SortingCriteria::CommonOpaque) {
         std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
             if (a.queue != b.queue) return a.queue < b.queue;
