@@ -4,6 +4,7 @@
 // Caustics on the sea bed: every pixel of the scene behind the quad is put back in the world
 // with the scene depth and "_InvViewProjection", and under the water it is multiplied by the
 // caustic texture projected along the sun ("_MainLightDir"). Elsewhere the factor is exactly 1.
+// The blend doubles the product, so the shader writes half the factor.
 #include "Core.glsl"
 uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _CausticMap;
@@ -38,17 +39,21 @@ void main() {
     vec3 ls = world * light; // into the light's frame (its rotation's transpose)
     float t = _Time.y;
     vec2 p = ls.xy * _Size;
-    float c1 = texture(_CausticMap, p + vec2(t * 0.021, t * 0.013)).r;
-    // The second layer also sways a little, so the pattern ripples instead of sliding.
-    float c2 = texture(_CausticMap, p * 1.31 + vec2(-t * 0.017, t * 0.024) + 0.02 * sin(vec2(t * 0.7, t * 0.9))).r;
-    float c = min(c1, c2);
-    vec3 caustic = vec3(0.55) + vec3(1.0, 1.08, 1.04) * c * 2.6; // about 0.95 on average: lines, darker cells
+    // The pattern ripples as the waves above it pass (a slow, metre-long wobble), and two layers
+    // drift apart so the filaments meet, part and gather; deeper down it is softer and fainter.
+    p += 0.012 * sin(p.yx * 25.0 + t * vec2(0.9, 0.7));
+    float soft = clamp(below * 0.3, 0.0, 3.0); // mip bias: a blurrier pattern deeper down
+    float c1 = texture(_CausticMap, p + vec2(t * 0.021, t * 0.013), soft).r;
+    float c2 = texture(_CausticMap, p * 1.31 + vec2(-t * 0.017, t * 0.024), soft).r;
+    float c = 0.5 * (c1 + c2) + c1 * c2;
+    vec3 caustic = vec3(0.8) + vec3(1.0, 1.06, 1.03) * c * 0.95; // about 1 on average: a dim floor, bright lines
     // Strongest a couple of metres down, gone well before the visibility depth.
     mask *= 1.0 - smoothstep(2.0, _MaxDepth * 0.5, below);
 #ifdef _DEBUG
     o_Color = vec4(vec3(c) * mask, 1.0);
 #else
-    o_Color = vec4(mix(vec3(1.0), caustic, mask), 1.0);
+    // Blended as twice the product with the scene's colour: half the factor, so it may exceed 1.
+    o_Color = vec4(0.5 * mix(vec3(1.0), caustic, mask), 1.0);
 #endif
 }
 #endif

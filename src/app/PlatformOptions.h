@@ -2,10 +2,13 @@
 // Small components that adapt the game to the device, placed in scenes or templates:
 //   PlatformFramerateLock  sets the physics step and caps the frame rate, once at start
 //   MaxLodOption           a menu widget stepping the global level-of-detail bias from 0 to 7
-//   LodTweaker             before each camera renders, a level-of-detail bias by camera kind
+//   LodTweaker             before each camera renders, a level-of-detail bias by camera kind; the
+//                          game's scenes do not place it: its fixed 3.0 / 0.5 would replace the
+//                          bias of the quality level the player chose (every level would draw
+//                          the main camera at 3.0, more detail than High's 1.0)
 //   DoNotDestroy           keeps its object across scene loads
 //   DemoRun                starts a race set-up directly (the demonstration race when no race
-//                          has been described)
+//                          has been described); the attract mode's demonstration scene has one
 #include <string>
 
 #include "platform/core/Event.h"

@@ -196,12 +196,41 @@ std::shared_ptr<Texture2D> SurfaceMap(int size) {
 }
 
 std::shared_ptr<Texture2D> CausticMap(int size) {
-    return Make(size, "CausticMap", [](float u, float v) {
-        float f1, f2;
-        Cells(u, v, 7, 101u, f1, f2);
-        float c = std::pow(1.0f - Smooth(0.0f, 0.22f, f2 - f1), 2.2f);
-        Cells(u + 0.21f, v + 0.43f, 11, 131u, f1, f2);
-        c = std::max(c, 0.6f * std::pow(1.0f - Smooth(0.0f, 0.2f, f2 - f1), 2.5f));
+    // Light through a wavy surface gathers where the surface focuses it: the brightness on the bed
+    // is the inverse of how much a patch of surface spreads (the determinant of the refraction's
+    // mapping, one plus the surface's curvature). That gives the curving, knotted filaments of
+    // real caustics over a dim floor, rather than the straight-sided cells of cracked mud. Waves
+    // with whole numbers of crests across the tile keep it seamless.
+    struct SurfaceWave {
+        float kx, ky, amp, phase;
+    };
+    std::vector<SurfaceWave> waves;
+    for (uint32_t i = 0; waves.size() < 14; ++i) {
+        const int kx = static_cast<int>(Hash(static_cast<int>(i), 0, 1 << 20, 601u) * 19.0f) - 9;
+        const int ky = static_cast<int>(Hash(static_cast<int>(i), 1, 1 << 20, 601u) * 19.0f) - 9;
+        const float k2 = static_cast<float>(kx * kx + ky * ky);
+        if (k2 < 16 || k2 > 81) continue; // four to nine crests across the tile
+        waves.push_back({static_cast<float>(kx), static_cast<float>(ky),
+                         0.6f + 0.4f * Hash(static_cast<int>(i), 2, 1 << 20, 601u),
+                         6.2831853f * Hash(static_cast<int>(i), 3, 1 << 20, 601u)});
+    }
+    return Make(size, "CausticMap", [waves](float u, float v) {
+        constexpr float kTwoPi = 6.2831853f;
+        // The surface's curvature, each wave's scaled to its own length (short waves bend the light
+        // no more than long ones).
+        float hxx = 0, hyy = 0, hxy = 0;
+        for (const SurfaceWave& w : waves) {
+            const float s = w.amp * std::sin(kTwoPi * (w.kx * u + w.ky * v) + w.phase);
+            const float k2 = w.kx * w.kx + w.ky * w.ky;
+            hxx -= s * w.kx * w.kx / k2;
+            hyy -= s * w.ky * w.ky / k2;
+            hxy -= s * w.kx * w.ky / k2;
+        }
+        constexpr float kFocus = 0.45f; // the bed's depth in focal lengths of the typical wave
+        const float det = (1 + kFocus * hxx) * (1 + kFocus * hyy) - kFocus * kFocus * hxy * hxy;
+        const float gathered = 1.0f / std::sqrt(det * det + 0.0025f);
+        // Bright lines where the light gathers most, a dim glow where it gathers a little.
+        const float c = Math::Clamp01(1.7f * (gathered - 1.0f) / (gathered + 8.0f));
         return ColorRGBA(c, c, c, 1);
     });
 }

@@ -29,8 +29,11 @@ void WaterSystemFeature::Create() {
 
     switch (settings.debug) {
     case WaterSystemSettings::DebugMode::Disabled:
+        // Twice the product (colour x caustic + caustic x colour): the shader writes half the
+        // factor, so caustics can brighten the bed as well as dim it. A plain product is capped
+        // at 1 by the colour target and could only darken: dark cells between thin lines.
         _causticMaterial->SetFloat(SrcBlend, 2.0f);
-        _causticMaterial->SetFloat(DstBlend, 0.0f);
+        _causticMaterial->SetFloat(DstBlend, 3.0f);
         _causticMaterial->DisableKeyword("_DEBUG");
         m_CausticsPass->renderPassEvent = RenderPassEvent::AfterRenderingSkybox + 1;
         break;

@@ -1,5 +1,6 @@
 // The sea on a real (software) GL context: drawing, reflection, both wave paths, caustics and the
 // sea-bed depth capture, checked on pixels and targets.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -119,48 +120,94 @@ TEST_F(WaterScene, StructuredBufferAndVectorArrayGiveTheSamePicture) {
     EXPECT_GT(MeanDiff(array, Pixels()), 1.0);
 }
 
-TEST_F(GLScene, CausticsChangeOnlyTheSeaBed) {
-    // A sea bed 2 m down on the left, a dry block on the right, no sea surface drawn over them.
-    camera->transform().SetPosition({0, 6, -6});
-    camera->transform().SetRotation(Quat::Euler(40, 0, 0));
+// Caustics are light the waves gather on the sea bed: bright, moving filaments over a floor only
+// a little dimmer, about as bright on average as the bed without them, softer and fainter deeper
+// down, and nothing above the water changes. (An earlier version asked only that most of the
+// bed's pixels change; a high-contrast net of dark cells and thin lines passed that and read as
+// cracked dry mud, so the pattern's range and balance are what is checked now.)
+TEST_F(GLScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
     sun->shadows = LightShadows::None;
-    Add(Primitives::Grid(40, 40, 4, 4), {0, -2, 0}, {0.8f, 0.75f, 0.6f, 1}, 10, "Skerrow/Terrain");
+    auto& bed =
+        Add(Primitives::Grid(40, 40, 4, 4), {0, -2, 0}, {0.8f, 0.75f, 0.6f, 1}, 10, "Skerrow/Terrain");
     Add(Primitives::Box({3, 2, 3}), {2.5f, 1, 1}, {0.3f, 0.6f, 0.3f, 1});
     const auto token = RenderPipeline::beginCameraRendering.Add([](RenderContext&, Camera& cam) {
         ShaderGlobals::Values().SetMatrix("_InvViewProjection",
                                           (cam.projectionMatrix() * cam.worldToCameraMatrix()).Inverse());
     });
     ShaderGlobals::Values().SetFloat("_WaveHeight", 0.0f);
-    Frame();
-    const auto plain = Pixels();
     auto feature = std::make_shared<WaterSystem::WaterSystemFeature>();
-    feature->causticTexture = WaterSystem::WaterContent::CausticMap(64);
-    RenderPipeline::AddFeature(feature);
-    Frame();
-    const auto lit = Pixels();
-    if (const char* dir = std::getenv("SKERROW_SAVE_PNG")) {
-        WriteRgbaPng(std::string(dir) + "/caustics_plain.png", kW, kH, plain);
-        WriteRgbaPng(std::string(dir) + "/caustics_lit.png", kW, kH, lit);
-    }
-    RenderPipeline::RemoveFeature(feature.get());
+    feature->causticTexture = WaterSystem::WaterContent::CausticMap(128);
+    auto luma = [](const Skerrow::Test::Pixel& p) { return 0.3f * p.r + 0.59f * p.g + 0.11f * p.b; };
+
+    struct Seen {
+        float mean = 0, low = 0, high = 0, spread = 0, moved = 0;
+        int bedPixels = 0, otherChanged = 0;
+    };
+    // The bed `depth` metres down, seen from 6 m above the water: without caustics, with, and 2 s
+    // later.
+    auto look = [&](float depth) {
+        bed.transform().SetPosition({0, -depth, 0});
+        camera->transform().SetPosition({0, 6, -6});
+        camera->transform().SetRotation(Quat::Euler(depth > 5 ? 55.0f : 40.0f, 0, 0));
+        RenderPipeline::RemoveFeature(feature.get());
+        Frame();
+        const auto plain = Pixels();
+        RenderPipeline::AddFeature(feature);
+        Frame();
+        const auto lit = Pixels();
+        for (int i = 0; i < 120; ++i)
+            Frame();
+        const auto later = Pixels();
+        RenderPipeline::RemoveFeature(feature.get());
+        if (const char* dir = std::getenv("SKERROW_SAVE_PNG")) {
+            const std::string d = std::to_string(static_cast<int>(depth));
+            WriteRgbaPng(std::string(dir) + "/caustics_plain_" + d + ".png", kW, kH, plain);
+            WriteRgbaPng(std::string(dir) + "/caustics_lit_" + d + ".png", kW, kH, lit);
+        }
+        Seen s;
+        std::vector<float> ratios;
+        double moved = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const auto a = At(plain, x, y), b = At(lit, x, y), c = At(later, x, y);
+                // Classify by what the plain frame shows: sand-coloured bed, green block, blue sky.
+                if (a.r > a.b + 20 && a.r >= a.g) {
+                    ratios.push_back(luma(b) / std::max(luma(a), 1.0f));
+                    moved += std::abs(luma(c) - luma(b));
+                } else {
+                    s.otherChanged += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 3;
+                }
+            }
+        s.bedPixels = static_cast<int>(ratios.size());
+        if (ratios.empty()) return s;
+        double sum = 0, sq = 0;
+        for (float r : ratios) {
+            sum += r;
+            sq += r * r;
+        }
+        s.mean = static_cast<float>(sum / ratios.size());
+        s.spread = static_cast<float>(std::sqrt(std::max(0.0, sq / ratios.size() - s.mean * s.mean)));
+        std::sort(ratios.begin(), ratios.end());
+        s.low = ratios[ratios.size() / 20];
+        s.high = ratios[ratios.size() * 19 / 20];
+        s.moved = static_cast<float>(moved / ratios.size());
+        std::printf("caustics %.0f m down: brightness x%.3f on average, %.2f .. %.2f (5-95 %%), spread %.3f, "
+                    "moved %.1f levels\n",
+                    depth, s.mean, s.low, s.high, s.spread, s.moved);
+        return s;
+    };
+    const Seen shallow = look(2), deep = look(12);
     RenderPipeline::beginCameraRendering.Remove(token);
 
-    int bedChanged = 0, otherChanged = 0, bedPixels = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const auto a = At(plain, x, y), b = At(lit, x, y);
-            const bool changed = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 3;
-            // Classify by what the plain frame shows: sand-coloured bed, green block, blue sky.
-            const bool bed = a.r > a.b + 20 && a.r >= a.g;
-            bedPixels += bed;
-            if (bed)
-                bedChanged += changed;
-            else
-                otherChanged += changed;
-        }
-    ASSERT_GT(bedPixels, 200);
-    EXPECT_GT(bedChanged, bedPixels / 4) << "caustics light the sea bed";
-    EXPECT_EQ(otherChanged, 0) << "and nothing else";
+    ASSERT_GT(shallow.bedPixels, 200);
+    ASSERT_GT(deep.bedPixels, 200);
+    EXPECT_GT(shallow.high, 1.15f) << "bright filaments";
+    EXPECT_GT(shallow.low, 0.75f) << "no dark cracks between them";
+    EXPECT_NEAR(shallow.mean, 1.0f, 0.1f) << "the bed is about as bright as without caustics";
+    EXPECT_GT(shallow.spread, 0.05f) << "a pattern shows";
+    EXPECT_GT(shallow.moved, 1.0f) << "and it moves";
+    EXPECT_LT(deep.spread, shallow.spread * 0.5f) << "deeper down it is fainter";
+    EXPECT_EQ(shallow.otherChanged + deep.otherChanged, 0) << "nothing above the water changes";
 }
 
 TEST_F(WaterScene, SeaBedDepthCaptureLooksStraightDownOverLayer10) {

@@ -62,18 +62,33 @@ protected:
     AdService* ads = nullptr;
 };
 
+// Over a menu whose button shows the keyboard focus: the ring must not show through either.
 TEST_F(HouseCard, CoversTheScreenWithItsArtTitleAndLine) {
+    GameObject& menu = rt->CreateObject("menu");
+    menu.AddComponent<RectTransform>();
+    menu.AddComponent<Canvas>();
+    GameObject& b = rt->CreateObject("start");
+    b.transform().SetParent(&menu.transform(), false);
+    b.AddComponent<RectTransform>().sizeDelta = {600, 200};
+    b.AddComponent<UiImage>().color = {0.9f, 0.1f, 0.6f, 1};
+    Button& button = b.AddComponent<Button>();
+    Frames(1);
+    ui->SetFocus(&button);
+    Tap(Key::Tab); // keys move the focus: the ring is drawn
+    Frames(1);
+    ASSERT_TRUE(ui->focusVisible());
     ASSERT_TRUE(ads->Initialize("3170402"));
     ASSERT_TRUE(ads->Show("video"));
     rt->Frame(1 / 60.0f);
     const std::vector<uint8_t> px = device->ReadPixels(); // bottom row first
     Texture2D shot(kW, kH);
-    int magenta = 0, sky = 0, sea = 0, white = 0;
+    int magenta = 0, ring = 0, sky = 0, sea = 0, white = 0;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const uint8_t* p = &px[(static_cast<size_t>(y) * kW + x) * 4];
             shot.SetPixel(x, y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1});
             magenta += p[0] > 180 && p[1] < 60 && p[2] > 100;
+            ring += p[0] > 200 && p[1] > 160 && p[1] < 235 && p[2] < 110;
             const int yTop = kH - 1 - y;
             // Deep blue sky over the art's top, teal sea under its middle, white text at the bottom.
             if (yTop > 20 && yTop < 45 && x > 60 && x < 260) sky += p[2] > p[0] + 40 && p[2] > 90;
@@ -83,6 +98,7 @@ TEST_F(HouseCard, CoversTheScreenWithItsArtTitleAndLine) {
     const char* out = std::getenv("SKERROW_TEST_PNG_DIR");
     if (out) shot.WritePNG(std::string(out) + "/house_card_320x180.png");
     EXPECT_EQ(magenta, 0) << "the card leaves part of the frame under it showing";
+    EXPECT_EQ(ring, 0) << "the focus ring of the menu under the card is drawn over it";
     EXPECT_GT(sky, 200 * 25 / 2) << "the sky of the artwork is missing";
     EXPECT_GT(sea, 80 * 35 / 2) << "the sea of the artwork is missing";
     EXPECT_GT(white, 40) << "the line under the art is not drawn";

@@ -62,7 +62,8 @@ TEST(WaterRenderFeature, SetUpByDebugMode) {
         float src, dst;
         bool debugKeyword;
     } cases[] = {
-        {WaterSystemFeature::WaterSystemSettings::DebugMode::Disabled, 401, 2, 0, false},
+        // DstColor x source + SrcColor x destination: twice the product, so caustics brighten too.
+        {WaterSystemFeature::WaterSystemSettings::DebugMode::Disabled, 401, 2, 3, false},
         {WaterSystemFeature::WaterSystemSettings::DebugMode::Caustics, 600, 1, 0, true},
         {WaterSystemFeature::WaterSystemSettings::DebugMode::WaterEffects, 300, 0, 0, false},
     };

@@ -17,12 +17,6 @@ namespace {
 
 constexpr const char* kSkipText = "Press any key to continue";
 
-bool ControlPressed(const InputControl& c) {
-    if (c.isButton() && c.IsPressed()) return true;
-    return std::any_of(c.children().begin(), c.children().end(),
-                       [](const auto& child) { return ControlPressed(*child); });
-}
-
 GameObject& Child(Runtime& rt, GameObject& parent, const char* name) {
     GameObject& go = rt.CreateObject(name, &parent.scene());
     go.transform().SetParent(&parent.transform(), false);
@@ -137,12 +131,12 @@ void AdService::Build(const Card& card) {
     fill.color = card.background;
     fill.raycastTarget = true; // the pointer reaches nothing under the card
 
-    // The art at 16:9 in the reference canvas, with room for the line and the hint below it.
+    // The art at 16:9 in the reference canvas, with room for the hint above it and the line below.
     if (card.image) {
         GameObject& art = Child(rt, root, "art");
         auto& r = *art.GetComponent<RectTransform>();
-        r.anchoredPosition = {0, 44};
-        r.sizeDelta = {1040, 585};
+        r.anchoredPosition = {0, 30};
+        r.sizeDelta = {1000, 562};
         UiImage& img = art.AddComponent<UiImage>();
         img.texture = card.image;
         img.shape = ImageShape::Rounded;
@@ -153,7 +147,7 @@ void AdService::Build(const Card& card) {
     if (!card.title.empty()) {
         GameObject& t = Child(rt, root, "title");
         auto& r = *t.GetComponent<RectTransform>();
-        r.anchoredPosition = {0, 270};
+        r.anchoredPosition = {0, 250};
         r.sizeDelta = {1000, 90};
         Label& title = t.AddComponent<Label>();
         title.SetText(card.title);
@@ -199,8 +193,7 @@ bool AdService::PressSeen() {
     bool down = input->anyKey() || input->touchCount() > 0;
     for (int b = 0; b < 3 && !down; ++b)
         down = input->GetMouseButton(b);
-    for (const InputDevice* d : input->devices())
-        if (!down && !d->isVirtual() && d->IsDeviceLayout("Gamepad")) down = ControlPressed(*d);
+    down = down || input->anyGamepadButton();
     const bool pressed = tapped || (down && !held_);
     held_ = down;
     return pressed;

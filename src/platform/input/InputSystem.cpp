@@ -891,6 +891,21 @@ bool InputSystem::anyKey() const {
     return false;
 }
 
+namespace {
+bool ButtonDown(const InputControl& c) {
+    if (c.isButton() && c.IsPressed()) return true;
+    for (const auto& child : c.children())
+        if (ButtonDown(*child)) return true;
+    return false;
+}
+} // namespace
+
+bool InputSystem::anyGamepadButton() const {
+    for (const InputDevice* d : deviceList_)
+        if (!d->isVirtual() && d->IsDeviceLayout("Gamepad") && ButtonDown(*d)) return true;
+    return false;
+}
+
 const Touch& InputSystem::GetTouch(int index) const {
     if (index < 0 || index >= touchCount())
         throw std::out_of_range("touch index " + std::to_string(index) + " is outside 0.." +

@@ -125,6 +125,8 @@ public:
     bool GetKeyDown(Key key) const;
     bool GetKeyUp(Key key) const;
     bool anyKey() const;
+    /// A button of a real game controller (not an on-screen one) is down.
+    bool anyGamepadButton() const;
     int touchCount() const { return static_cast<int>(touches_.size()); }
     /// Fails with std::out_of_range for an index outside 0..touchCount-1.
     const Touch& GetTouch(int index) const;

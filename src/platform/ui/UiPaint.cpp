@@ -354,7 +354,8 @@ private:
 
     void DrawFocus(ImDrawList* dl, float scale) {
         Selectable* s = system_.focused();
-        if (!s || !s->isActiveAndEnabled()) return;
+        // Held, something covers the UI (a card over everything): no ring or caret over it.
+        if (!s || !s->isActiveAndEnabled() || system_.inputHeld()) return;
         if (auto* field = dynamic_cast<InputField*>(s); field && field->textLabel) {
             DrawCaret(dl, *field, scale);
         }
