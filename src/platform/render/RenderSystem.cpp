@@ -636,10 +636,10 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     SetCameraGlobals(cd, target_.w, target_.h);
     frustum_ = Frustum::From(cd.projectionMatrix * cd.viewMatrix);
 
-    // Culling. The light renderer also leaves out what would come out smaller than a pixel or two.
+    // Culling, which also leaves out what would come out smaller than a pixel or two.
     TimingScope cullTiming(Marker::Culling);
     visible_.clear();
-    const float minPixels = rendererIndex_ == 1 ? RenderPipeline::settings().lightRendererMinPixels : 0.0f;
+    const float minPixels = RenderPipeline::settings().minObjectPixels[rendererIndex_ == 1 ? 1 : 0];
     // Pixels across an object of 1 m radius 1 m away (perspective cameras).
     const float pixelsAcross =
         cam.orthographic ? 0.0f : std::fabs(cd.projectionMatrix.At(1, 1)) * static_cast<float>(target_.h);
