@@ -77,7 +77,10 @@ struct PipelineSettings {
     int msaaSampleCount = 1; // targets are single-sampled; kept for the record
     bool supportsMainLightShadows = true;
     int mainLightShadowmapResolution = 1024;
-    float shadowDistance = 120.0f;          // metres from the camera the sun shadow covers
+    float shadowDistance = 120.0f; // metres from the camera the sun shadow covers
+    /// World heights (metres) between which shadows are received: the map covers only this layer
+    /// of what the camera sees.
+    float shadowReceiversBottom = -4.0f, shadowReceiversTop = 80.0f;
     bool supportsCameraDepthTexture = true; // the caustics and the sea read the scene depth
     bool supportsCameraOpaqueTexture = false;
     int rendererCount = 2; // 0: the full forward renderer, 1: the light mirror renderer
