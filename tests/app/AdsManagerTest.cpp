@@ -121,6 +121,7 @@ TEST_F(Ads, EscOverTheCardInTheMenuSkipsItWithoutQuittingTheGame) {
     c.maxFrames = 200;
     c.onFrame = [&](Runtime& rt) {
         ++frame;
+        rt.System<RenderSystem>().SetPaused(true); // nothing needs drawing: quicker on a small machine
         AdService& ads = rt.System<AdService>();
         if (shownAt < 0 && frame == 5 && ads.Show(AdsManager::kPlacement)) shownAt = frame;
         if (shownAt < 0) return;
