@@ -76,6 +76,7 @@ class PropellerSpin : public Component {
 public:
     Engine* engine = nullptr;
     void Update() override {
+        if (gameObject().runtime().unseen()) return; // only the picture shows it
         const float throttle = engine ? engine->throttle() : 0.0f;
         _rate += (8.0f + 70.0f * throttle - _rate) * std::min(1.0f, 4.0f * Time::deltaTime());
         _angle = std::fmod(_angle + _rate * Time::deltaTime() * Math::Rad2Deg, 360.0f);

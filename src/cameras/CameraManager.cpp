@@ -5,6 +5,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/input/InputAction.h"
 #include "platform/input/InputSystem.h"
+#include "platform/input/OnScreenControl.h"
 #include "platform/ui/Ui.h"
 #include "platform/vcam/ClearShot.h"
 #include "platform/vcam/TimelineDirector.h"
@@ -18,6 +19,21 @@ constexpr size_t kStaticPrefix = 9; // "StaticCam"
 
 void SetPriority(VirtualCameraBase* c, int p) {
     if (c) c->SetPriority(p);
+}
+
+// Taps on an on-screen control (the stick, a button) belong to it: quick taps on the stick are
+// steering and must not hide the HUD that holds it.
+bool OnControl(Runtime& rt, const InputSystem& input, const Touch& touch) {
+    const UiSystem* ui = rt.FindSystem<UiSystem>();
+    const Vec2 in = input.screenSize();
+    if (!ui || in.x <= 0 || in.y <= 0) return false;
+    const Vec2 out = ui->screenSize();
+    const Vec2 at(touch.position.x / in.x * out.x, (1 - touch.position.y / in.y) * out.y);
+    const Graphic* hit = ui->HitTest(at);
+    for (const Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+        if (t->gameObject().GetComponent<Selectable>() || t->gameObject().GetComponent<OnScreenControl>())
+            return true;
+    return false;
 }
 } // namespace
 
@@ -88,8 +104,10 @@ void CameraManager::Update() {
         if (input.GetKeyDown(Key::LeftArrow)) NextStaticCam();
         if (input.GetKeyDown(Key::RightArrow)) PrevStaticCam();
     }
-    if (input.GetKeyDown(Key::H) || (input.touchCount() > 0 && input.GetTouch(0).tapCount == 2 &&
-                                     input.GetTouch(0).phase == TouchPhase::Began)) {
+    const bool doubleTap = input.touchCount() > 0 && input.GetTouch(0).tapCount == 2 &&
+                           input.GetTouch(0).phase == TouchPhase::Began &&
+                           !OnControl(gameObject().runtime(), input, input.GetTouch(0));
+    if (input.GetKeyDown(Key::H) || doubleTap) {
         ShowInterface(!interfaceShown_);
     } else if (!interfaceShown_) {
         ShowInterface(false); // a HUD made since (the race's arrives a moment after the level) stays hidden

@@ -56,8 +56,8 @@ public:
     /// Race, drone, static, replay, then race again; from the fly-through, the race camera.
     void CycleMode();
     /// Shows or hides the on-screen interface: the camera's labels and the players' race HUDs
-    /// (out of sight only; they go on updating). H and the double tap toggle it; results that
-    /// come up bring it back, and H may hide it again after.
+    /// (out of sight only; they go on updating). H and a double tap off the on-screen controls
+    /// toggle it; results that come up bring it back, and H may hide it again after.
     void ShowInterface(bool shown);
     bool interfaceShown() const { return interfaceShown_; }
 

@@ -103,20 +103,18 @@ Vec3 WaypointGroup::GetWaypointDestination(int index) const {
     return w->point + Random::InsideUnitSphere() * w->width;
 }
 
-std::vector<WaypointGroup::Waypoint*> WaypointGroup::SortedByDistance(const Vec3& point) const {
-    std::vector<Waypoint*> sorted;
-    sorted.reserve(WPs.size());
-    for (const auto& wp : WPs)
-        sorted.push_back(wp.get());
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const Waypoint* a, const Waypoint* b) {
-        return Vec3::Distance(point, a->point) < Vec3::Distance(point, b->point);
-    });
-    return sorted;
-}
-
 WaypointGroup::Waypoint* WaypointGroup::GetClosestWaypoint(const Vec3& point) const {
-    if (WPs.empty()) return nullptr;
-    return SortedByDistance(point).front();
+    // Every boat asks this every frame: one pass, keeping the first of equal distances.
+    Waypoint* best = nullptr;
+    float bestDistance = 0;
+    for (const auto& wp : WPs) {
+        const float d = Vec3::Distance(point, wp->point);
+        if (!best || d < bestDistance) {
+            best = wp.get();
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 Vec3 WaypointGroup::FindNearestPointOnLine(const Vec3& start, const Vec3& end, const Vec3& point) {

@@ -105,8 +105,6 @@ public:
 private:
     std::array<Mat4, 4>& GetStartPositions();
     Routine CreateCheckpoint(Waypoint* wp, bool start);
-    /// Waypoints sorted by distance from point (stable: ties keep list order).
-    std::vector<Waypoint*> SortedByDistance(const Vec3& point) const;
 
     std::map<const BoxCollider*, Waypoint*> _triggerPairs;
     std::map<int, Waypoint*> _checkpointPairs;

@@ -202,8 +202,8 @@ void BuoyantObject::LocalToWorldConversion() {
 }
 
 void BuoyantObject::GetVelocityPoints() {
-    for (size_t i = 0; i < _velocity.size(); ++i)
-        _velocity[i] = _rb->GetPointVelocity(_samplePoints.data()[i]);
+    _rb->GetPointVelocities(
+        std::span<const Vec3>(_samplePoints.data(), static_cast<size_t>(_samplePoints.Length())), _velocity);
 }
 
 void BuoyantObject::Update() {
@@ -264,13 +264,30 @@ void BuoyantObject::FixedUpdate() {
         const bool autoSync = world.autoSyncTransforms();
         world.SetAutoSyncTransforms(false);
         const Vec3* points = _samplePoints.data();
-        // Gathered, then handed to the body in one call (same sums in the same order).
-        _forces.clear();
-        _forcePoints.clear();
-        for (size_t i = 0; i < _voxels.size(); ++i)
-            BuoyancyForce(points[i], _velocity[i], _heights[i].y + waterLevelOffset, submerged,
-                          _debugInfo[i]);
-        _rb->AddForcesAtPositions(_forces, _forcePoints);
+        // BuoyancyForce for every voxel, gathered and handed to the body in one call (the same
+        // sums in the same order as a call each).
+        const size_t n = _voxels.size();
+        _forces.resize(n);
+        _forcePoints.resize(n);
+        size_t pushed = 0;
+        const float damping = _rb->mass() * Dampner;
+        for (size_t i = 0; i < n; ++i) {
+            DebugDrawing& debug = _debugInfo[i];
+            const float waterHeight = _heights[i].y + waterLevelOffset;
+            debug.Position = points[i];
+            debug.WaterHeight = waterHeight;
+            debug.Force = Vec3::Zero();
+            float k;
+            Vec3 force;
+            if (!VoxelForce(points[i], _velocity[i], waterHeight, damping, k, force)) continue;
+            submerged += k / static_cast<float>(n);
+            _forces[pushed] = force;
+            _forcePoints[pushed] = points[i];
+            ++pushed;
+            debug.Force = force;
+        }
+        _rb->AddForcesAtPositions(std::span<const Vec3>(_forces.data(), pushed),
+                                  std::span<const Vec3>(_forcePoints.data(), pushed));
         world.SyncTransforms();
         world.SetAutoSyncTransforms(autoSync);
         UpdateDrag(submerged);
@@ -282,17 +299,24 @@ void BuoyantObject::FixedUpdate() {
     }
 }
 
+bool BuoyantObject::VoxelForce(const Vec3& position, const Vec3& velocity, float waterHeight, float damping,
+                               float& k, Vec3& force) const {
+    const float r = voxelResolution;
+    if (!(position.y - r < waterHeight)) return false; // out of the water, or a comparison with NaN
+    k = std::max(std::min(waterHeight - position.y + r, 1.0f), 0.0f);
+    force = _localArchimedesForce * std::sqrt(k) - velocity * damping;
+    return true;
+}
+
 void BuoyantObject::BuoyancyForce(const Vec3& position, const Vec3& velocity, float waterHeight,
                                   float& submergedAmount, DebugDrawing& debug) {
     debug.Position = position;
     debug.WaterHeight = waterHeight;
     debug.Force = Vec3::Zero();
-    const float r = voxelResolution;
-    if (!(position.y - r < waterHeight)) return; // out of the water, or a comparison with NaN
-    const float k = std::max(std::min(waterHeight - position.y + r, 1.0f), 0.0f);
+    float k;
+    Vec3 force;
+    if (!VoxelForce(position, velocity, waterHeight, _rb->mass() * Dampner, k, force)) return;
     submergedAmount += k / static_cast<float>(_voxels.size());
-    const Vec3 damping = velocity * (_rb->mass() * Dampner);
-    const Vec3 force = _localArchimedesForce * std::sqrt(k) - damping;
     if (_buoyancyType == BuoyancyType::PhysicalVoxel) {
         _forces.push_back(force);
         _forcePoints.push_back(position);

@@ -109,6 +109,10 @@ private:
         return _buoyancyType == BuoyancyType::Physical || _buoyancyType == BuoyancyType::PhysicalVoxel;
     }
     void FailOnKind(const char* where);
+    /// One voxel's force with `damping` = mass x Dampner, and its submerged share k; false (and
+    /// nothing set) when it is out of the water.
+    bool VoxelForce(const Skerrow::Vec3& position, const Skerrow::Vec3& velocity, float waterHeight,
+                    float damping, float& k, Skerrow::Vec3& force) const;
 
     Skerrow::Bounds _voxelBounds;
     float _baseDrag = 0;

@@ -14,6 +14,7 @@
 #include "app/PauseMenu.h"
 #include "app/WindowedGame.h"
 #include "boats/HullTemplates.h"
+#include "boats/HumanController.h"
 #include "platform/core/Prefs.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/SdlVirtualGamepad.h"
@@ -494,4 +495,191 @@ TEST(MenuFlow, EveryFrameBetweenMenuAndRaceIsTheLoadingScreenOrAFinishedView) {
     for (const Bad& b : bad)
         ADD_FAILURE() << b.phase << ": frame " << b.frame << " shows no sea (" << b.sea * 100
                       << " % of its lower third)";
+}
+
+namespace {
+
+/// A finger at a widget's middle (or at `along` of its width), in the window's 0..1 units.
+Vec2 FingerAt(Runtime& rt, const RectTransform& rect, float along) {
+    const Rect& r = rect.screenRect();
+    const Vec2 screen = rt.System<UiSystem>().screenSize();
+    return {(r.x + r.width * along) / screen.x, (r.y + r.height * 0.5f) / screen.y};
+}
+
+} // namespace
+
+// Touch only, through SDL's finger events: a tap steps the hull once, a finger drags the colour
+// slider, a tap on the name field and a long name typed (cut at 16 characters, scrolled so the
+// caret shows), a tap on Start. The race then has the touch HUD: its stick steers the player's
+// boat and a held finger is full throttle; a double tap on the sea hides the HUD and another brings
+// it back, while two quick taps on the stick leave it alone.
+// Esc brings up the pause menu, and a tap on Quit to menu leaves the race.
+TEST(MenuFlow, TouchDrivesTheMenuAndTheRace) {
+    const fs::path config = Testing::TempDir("menu-touch");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Player p;
+    Runtime* runtime = nullptr;
+    auto menu = [](Runtime& rt) { return Flow(rt) ? Flow(rt)->menuScreen() : nullptr; };
+    using Find = std::function<RectTransform*()>;
+    auto W = [&runtime](const char* path) -> Find {
+        return [&runtime, path]() -> RectTransform* {
+            auto* s = MenuWidget<Selectable>(*runtime, path);
+            return s ? &s->rect() : nullptr;
+        };
+    };
+    constexpr long long kFinger = 3;
+    auto finger = [&p](FingerAction a, Find find, float along = 0.5f) {
+        p.Then([a, find, along](Runtime& rt) {
+            RectTransform* r = find();
+            if (!r || r->screenRect().width <= 0) return false;
+            return InputSystem::PushFinger(a, kFinger, FingerAt(rt, *r, along));
+        });
+    };
+    auto tap = [&](Find find, float along = 0.5f) {
+        finger(FingerAction::Down, find, along);
+        finger(FingerAction::Up, find, along);
+    };
+    struct Seen {
+        int hullBefore = -1, hull = -1, primary = -1, nameChars = 0;
+        float nameScroll = 0;
+        bool touchHud = false, steered = false, throttled = false, stickTapsKeptHud = false;
+        bool hidden = false, shownAgain = false;
+        bool pauseMenu = false, backInMenu = false;
+    } seen;
+    p.Then([&](Runtime& rt) {
+        runtime = &rt;
+        if (!menu(rt) || !menu(rt)->shown() || menu(rt)->startButton->rect().screenRect().width <= 0)
+            return false;
+        seen.hullBefore = menu(rt)->hull_.CurrentOption();
+        return true;
+    });
+    tap(W("hull/next"));
+    p.Wait(2);
+    finger(FingerAction::Down, W("primary"), 0.1f);
+    finger(FingerAction::Move, W("primary"), 0.5f);
+    finger(FingerAction::Move, W("primary"), 0.85f);
+    finger(FingerAction::Up, W("primary"), 0.85f);
+    tap(W("name")); // the caret after "Player", which the on-screen keyboard's backspace clears
+    for (int i = 0; i < 6; ++i)
+        p.Key(Key::Backspace);
+    std::string longName; // twenty wide letters, in two text events
+    for (int i = 0; i < 20; ++i)
+        longName += "\xc3\x86";
+    p.Then([&](Runtime&) { return InputSystem::PushText(longName); });
+    p.Wait(3);
+    p.Then([&](Runtime& rt) {
+        MenuScreen& m = *menu(rt);
+        seen.hull = m.hull_.CurrentOption();
+        seen.primary = m.primary_.CurrentOption();
+        for (char ch : m.nameField->text())
+            seen.nameChars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+        seen.nameScroll = m.nameField->scroll();
+        return true;
+    });
+    tap([&]() -> RectTransform* { return &menu(*runtime)->startButton->rect(); });
+    auto player = [] {
+        auto& race = RaceManager::RaceData;
+        return race && !race->boats.empty() && race->boats[0].BoatObject
+                   ? race->boats[0].BoatObject->GetComponent<HumanController>()
+                   : nullptr;
+    };
+    auto display = [] {
+        auto& race = RaceManager::RaceData;
+        return race && !race->boats.empty() && race->boats[0].Boat
+                   ? dynamic_cast<UI::RaceUI*>(race->boats[0].Boat->RaceUi)
+                   : nullptr;
+    };
+    // The fly-through and the countdown need no drawing.
+    p.Then([&](Runtime& rt) {
+        rt.System<RenderSystem>().SetPaused(!RaceManager::RaceStarted);
+        return RaceManager::RaceStarted && player() && display();
+    });
+    p.Wait(2);
+    auto stick = [&]() -> RectTransform* {
+        UI::RaceUI* d = display();
+        GameObject* s = d ? FindUi(d->gameObject(), "stick") : nullptr;
+        return s ? s->GetComponent<RectTransform>() : nullptr;
+    };
+    p.Then([&](Runtime&) {
+        seen.touchHud = display()->gameObject().name().find("Touch") != std::string::npos;
+        return true;
+    });
+    // A finger on the stick, dragged right and held.
+    finger(FingerAction::Down, stick);
+    finger(FingerAction::Move, stick, 0.9f);
+    p.Wait(5);
+    p.Then([&](Runtime&) {
+        seen.steered = player()->steering() > 0.3f;
+        seen.throttled = player()->throttle() > 0.9f;
+        return true;
+    });
+    finger(FingerAction::Up, stick, 0.9f);
+    p.Wait(40); // the taps above are no longer part of a run of taps
+    auto doubleTap = [&] {
+        for (int i = 0; i < 2; ++i) {
+            p.Then([](Runtime&) {
+                return InputSystem::PushFinger(FingerAction::Down, kFinger, {0.6f, 0.4f});
+            });
+            p.Then([](Runtime&) { return InputSystem::PushFinger(FingerAction::Up, kFinger, {0.6f, 0.4f}); });
+        }
+        p.Wait(40);
+    };
+    auto hudVisible = [&] {
+        auto* canvas = display()->gameObject().GetComponent<Canvas>();
+        return canvas && canvas->visible;
+    };
+    // Two quick taps on the stick are steering, not the HUD's toggle.
+    tap(stick);
+    tap(stick);
+    p.Wait(40);
+    p.Then([&](Runtime&) {
+        seen.stickTapsKeptHud = hudVisible();
+        return true;
+    });
+    doubleTap();
+    p.Then([&](Runtime&) {
+        seen.hidden = !hudVisible();
+        return true;
+    });
+    doubleTap();
+    p.Then([&](Runtime&) {
+        seen.shownAgain = hudVisible();
+        return true;
+    });
+    p.Key(Key::Escape);
+    p.Then([&](Runtime& rt) {
+        seen.pauseMenu = Flow(rt)->pauseMenu()->shown();
+        return true;
+    });
+    tap([&]() -> RectTransform* { return &Flow(*runtime)->pauseMenu()->menuButton->rect(); });
+    p.Then([&](Runtime& rt) {
+        seen.backInMenu = !RaceManager::RaceData && menu(rt)->shown();
+        if (seen.backInMenu) rt.RequestQuit();
+        return seen.backInMenu;
+    });
+
+    WindowedGameConfig c;
+    c.width = 320;
+    c.height = 180;
+    c.seed = 5;
+    c.frameTime = 0.05f;
+    c.maxFrames = 5000;
+    c.onFrame = [&p](Runtime& rt) { p.Frame(rt); };
+    const int status = RunWindowedGame(c);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(p.failure, "");
+    EXPECT_TRUE(p.steps.empty()) << p.steps.size() << " steps never ran";
+    EXPECT_EQ(seen.hull, (seen.hullBefore + 1) % 3) << "a tap should step the hull once";
+    EXPECT_GE(seen.primary, 20) << "the finger did not drag the colour slider";
+    EXPECT_EQ(seen.nameChars, 16) << "names stop at 16 characters";
+    EXPECT_GT(seen.nameScroll, 0) << "the long name does not scroll to the caret";
+    EXPECT_TRUE(seen.touchHud) << "a touch player should get the touch HUD";
+    EXPECT_TRUE(seen.steered) << "the on-screen stick does not steer the boat";
+    EXPECT_TRUE(seen.throttled) << "a held finger should be full throttle";
+    EXPECT_TRUE(seen.stickTapsKeptHud) << "two quick taps on the stick hid the HUD";
+    EXPECT_TRUE(seen.hidden) << "a double tap should hide the HUD";
+    EXPECT_TRUE(seen.shownAgain);
+    EXPECT_TRUE(seen.pauseMenu);
+    EXPECT_TRUE(seen.backInMenu) << "a tap on Quit to menu did not leave the race";
 }

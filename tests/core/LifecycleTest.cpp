@@ -64,6 +64,38 @@ TEST(Lifecycle, DestroyTakesEffectAtEndOfFrame) {
     EXPECT_EQ(rt.Find("victim"), nullptr);
 }
 
+TEST(Lifecycle, ComponentsAddedOrDestroyedMidFrameJoinAndLeaveThePassesInOrder) {
+    Runtime rt;
+    g_calls.clear();
+    struct Spawner : Component {
+        GameObject* victim = nullptr;
+        int frame = 0;
+        void Update() override {
+            if (++frame == 1) {
+                // Made during Update: it misses this Update pass, starts and runs from LateUpdate.
+                GameObject& go = gameObject().runtime().CreateObject("late");
+                go.AddComponent<Recorder>("late");
+            } else if (frame == 2) {
+                gameObject().runtime().Destroy(*victim);
+            }
+        }
+    };
+    auto& spawner = rt.CreateObject("spawner").AddComponent<Spawner>();
+    auto& victim = rt.CreateObject("victim");
+    victim.AddComponent<Recorder>("v");
+    spawner.victim = &victim;
+    g_calls.clear();
+    rt.Frame(0.0f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"v.Start", "late.Awake", "late.OnEnable", "v.Update",
+                                                 "v.LateUpdate", "late.Start", "late.LateUpdate"}));
+    g_calls.clear();
+    rt.Frame(0.0f); // the victim is destroyed by the spawner, before its own Update: it still runs
+    rt.Frame(0.0f);
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"v.Update", "late.Update", "v.LateUpdate", "late.LateUpdate",
+                                        "v.OnDisable", "v.OnDestroy", "late.Update", "late.LateUpdate"}));
+}
+
 TEST(Lifecycle, InactiveObjectsAreSkippedAndReactivationEnables) {
     Runtime rt;
     g_calls.clear();

@@ -144,6 +144,22 @@ TEST_F(Bodies, ForcesAtPositionsInOneCallMatchOneCallEachToTheBit) {
     EXPECT_EQ(std::memcmp(one.data(), each.data(), sizeof one), 0);
 }
 
+TEST_F(Bodies, PointVelocitiesInOneCallMatchOneCallEachToTheBit) {
+    Rigidbody& rb = FreeBox("spinning", {2, 1, 3}, {1, 0.5f, 3}, 40);
+    rb.SetVelocity({1.5f, -0.25f, 3});
+    rb.SetAngularVelocity({0.7f, -2.1f, 0.35f});
+    Steps(1);
+    const std::vector<Vec3> points = {
+        rb.position(), rb.position() + Vec3(0.4f, -0.2f, 1.1f), {-7, 2.5f, 0.125f}, {1e4f, -3, 2}};
+    std::vector<Vec3> batched(points.size() - 1, Vec3(9, 9, 9)); // shorter: only that many are written
+    rb.GetPointVelocities(points, batched);
+    for (size_t i = 0; i < batched.size(); ++i) {
+        const Vec3 each = rb.GetPointVelocity(points[i]);
+        EXPECT_EQ(std::memcmp(&batched[i], &each, sizeof each), 0) << "point " << i;
+    }
+    EXPECT_GT((batched[2] - batched[0]).Length(), 1.0f); // the turning counts
+}
+
 TEST_F(Bodies, RelativeTorqueActsInBodyAxesWhateverTheInertia) {
     // Yawed 90 degrees: the body's forward (+z) axis points along world +x.
     const Quat yaw = Quat::Euler(0, 90, 0);

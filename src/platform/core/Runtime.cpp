@@ -1,6 +1,7 @@
 #include "platform/core/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 
@@ -173,10 +174,20 @@ Runtime::~Runtime() {
     for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
         (*it)->objects_.clear();
     components_.clear();
-    for (auto it = systems_.rbegin(); it != systems_.rend(); ++it)
+    unstarted_.clear();
+    ++componentsVersion_;
+    for (auto it = systems_.rbegin(); it != systems_.rend(); ++it) {
+        std::replace(bySlot_.begin(), bySlot_.end(), static_cast<RuntimeSystem*>(it->get()),
+                     static_cast<RuntimeSystem*>(nullptr));
         it->reset();
+    }
     systems_.clear();
     g_current = prev == this ? previous_ : prev;
+}
+
+size_t Runtime::NextSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 Runtime* Runtime::Current() {
@@ -185,6 +196,8 @@ Runtime* Runtime::Current() {
 
 void Runtime::Register(Component* c) {
     components_.push_back(c);
+    unstarted_.push_back(c);
+    ++componentsVersion_;
 }
 
 namespace {
@@ -231,14 +244,30 @@ std::vector<Runtime::ProfileEntry> Runtime::Profile() const {
 
 template <class F>
 void Runtime::ForEachComponent(Component::Skip entry, F&& f) {
-    const size_t n = components_.size(); // components added meanwhile wait for the next pass
+    EntryList& list = entryLists_[entry == Component::kFixedUpdate ? 0 : entry == Component::kUpdate ? 1 : 2];
+    if (list.version != componentsVersion_) {
+        list.items.clear();
+        for (Component* c : components_)
+            if (c && !c->destroyed_ && c->Overrides(entry)) list.items.push_back(c);
+        list.version = componentsVersion_;
+    }
+    // Components added meanwhile wait for the next pass; none is freed before the frame ends.
+    const size_t n = list.items.size();
+    bool prune = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || c->destroyed_ || !c->Overrides(entry) || !c->isActiveAndEnabled()) continue;
+        Component* c = list.items[i];
+        if (c->destroyed_ || !c->Overrides(entry)) {
+            prune = true;
+            continue;
+        }
+        if (!c->isActiveAndEnabled()) continue;
         EnsureStarted(c);
         if (c->destroyed_ || !c->isActiveAndEnabled()) continue;
         Timed(*c, [&] { Guarded(c, [&] { f(c); }); });
+        prune = prune || !c->Overrides(entry); // it turned out to keep the empty default
     }
+    if (prune && list.version == componentsVersion_)
+        std::erase_if(list.items, [entry](Component* c) { return c->destroyed_ || !c->Overrides(entry); });
 }
 
 void Runtime::Frame(float unscaledDt) {
@@ -253,8 +282,10 @@ void Runtime::Frame(float unscaledDt) {
     beforeFrame.Raise();
     for (size_t i = 0; i < systems_.size(); ++i)
         Timed(*systems_[i], [&] { systems_[i]->BeginFrame(); });
-    for (size_t i = 0; i < components_.size(); ++i)
-        if (components_[i] && !components_[i]->destroyed_) EnsureStarted(components_[i]);
+    // By index: a Start may create components, which start in this same pass.
+    for (size_t i = 0; i < unstarted_.size(); ++i)
+        if (unstarted_[i] && !unstarted_[i]->destroyed_) EnsureStarted(unstarted_[i]);
+    std::erase_if(unstarted_, [](Component* c) { return !c || c->started_ || c->destroyed_; });
 
     accumulator_ += deltaTime_;
     int steps = 0;
@@ -331,6 +362,7 @@ void Runtime::DestroyComponentNow(Component& c) {
     CancelTimers(&c, nullptr);
     if (c.awoken_) c.OnDestroy();
     c.destroyed_ = true;
+    freePending_ = true;
 }
 
 void Runtime::DestroyNow(GameObject& go) {
@@ -345,6 +377,7 @@ void Runtime::DestroyNow(GameObject& go) {
     for (auto& c : go.components_)
         DestroyComponentNow(*c);
     go.destroyed_ = true;
+    freePending_ = true;
 }
 
 void Runtime::FlushDestroys() {
@@ -358,7 +391,10 @@ void Runtime::FlushDestroys() {
         for (GameObject* o : objs)
             DestroyNow(*o);
     }
-    // Free what is gone: detach from parents, drop from registries, delete.
+    // Free what is gone: detach from parents, drop from registries, delete. Most frames destroy
+    // nothing, and then nothing needs looking at.
+    if (!freePending_) return;
+    freePending_ = false;
     bool any = false;
     for (auto& s : scenes_)
         for (auto& o : s->objects_)
@@ -368,6 +404,8 @@ void Runtime::FlushDestroys() {
         if (c && c->destroyed_) anyComp = true;
     if (!any && !anyComp) return;
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(unstarted_, [](Component* c) { return c->destroyed_; });
+    ++componentsVersion_;
     for (auto& s : scenes_) {
         for (auto& o : s->objects_) {
             std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });

@@ -149,20 +149,22 @@ public:
 
     // ---- systems ----
     /// The system of type T, created (default-constructed) on first use.
+    /// Components ask for their systems every frame: the lookup is an index, not a hash.
     template <class T>
     T& System() {
-        auto it = systemIndex_.find(typeid(T));
-        if (it != systemIndex_.end()) return *static_cast<T*>(systems_[it->second].get());
-        auto s = std::make_unique<T>(*this);
+        if (T* found = FindSystem<T>()) return *found;
+        auto s = std::make_unique<T>(*this); // may make other systems first
         T& ref = *s;
-        systemIndex_[typeid(T)] = systems_.size();
+        const size_t slot = SystemSlot<T>();
+        if (bySlot_.size() <= slot) bySlot_.resize(slot + 1, nullptr);
+        bySlot_[slot] = &ref;
         systems_.push_back(std::move(s));
         return ref;
     }
     template <class T>
     T* FindSystem() const {
-        auto it = systemIndex_.find(typeid(T));
-        return it == systemIndex_.end() ? nullptr : static_cast<T*>(systems_[it->second].get());
+        const size_t slot = SystemSlot<T>();
+        return slot < bySlot_.size() ? static_cast<T*>(bySlot_[slot]) : nullptr;
     }
 
     // ---- routines ----
@@ -218,12 +220,21 @@ private:
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* activeScene_ = nullptr;
     std::vector<Component*> components_; // creation order
+    std::vector<Component*> unstarted_;  // of those, the ones whose Start has not run yet
+    // Per entry point (FixedUpdate, Update, LateUpdate): the components that override it, in
+    // creation order, remade when components come or go. Most components override none.
+    struct EntryList {
+        std::vector<Component*> items;
+        uint64_t version = ~uint64_t{0};
+    };
+    EntryList entryLists_[3];
+    uint64_t componentsVersion_ = 0;
     std::vector<GameObject*> pendingObjectDestroys_;
     std::vector<Component*> pendingComponentDestroys_;
     std::vector<std::shared_ptr<detail::RoutineState>> routines_;
     std::vector<Timer> timers_;
     std::vector<std::unique_ptr<RuntimeSystem>> systems_;
-    std::unordered_map<std::type_index, size_t> systemIndex_;
+    std::vector<RuntimeSystem*> bySlot_; // by SystemSlot<T>()
 
     float time_ = 0, deltaTime_ = 0, unscaledTime_ = 0, unscaledDeltaTime_ = 0;
     float fixedTime_ = 0, fixedDeltaTime_ = 0.02f, accumulator_ = 0, timeScale_ = 1;
@@ -231,6 +242,7 @@ private:
     bool inFixedStep_ = false, quitRequested_ = false, quit_ = false;
     bool profiling_ = false;
     bool unseen_ = false;
+    bool freePending_ = false; // something was destroyed since the last free
     struct ProfileSum {
         double seconds = 0;
         long calls = 0;
@@ -238,6 +250,13 @@ private:
     std::unordered_map<std::type_index, ProfileSum> profile_;
     template <class T, class F>
     void Timed(T& who, F&& f);
+    // A small number per system type, the same in every runtime.
+    static size_t NextSystemSlot();
+    template <class T>
+    static size_t SystemSlot() {
+        static const size_t slot = NextSystemSlot();
+        return slot;
+    }
     Runtime* previous_ = nullptr;
 };
 

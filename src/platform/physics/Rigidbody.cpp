@@ -1,5 +1,6 @@
 #include "platform/physics/Rigidbody.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Log.h"
@@ -205,6 +206,19 @@ Vec3 Rigidbody::GetPointVelocity(const Vec3& worldPoint) const {
         return FromBt(
             r->body->getVelocityInLocalPoint(ToBt(worldPoint) - r->body->getCenterOfMassPosition()));
     return velocity_ + Vec3::Cross(angularVelocity_, worldPoint - worldCenterOfMass());
+}
+
+void Rigidbody::GetPointVelocities(std::span<const Vec3> worldPoints, std::span<Vec3> out) const {
+    const size_t n = std::min(worldPoints.size(), out.size());
+    if (auto* r = Live()) {
+        const btRigidBody& b = *r->body;
+        const btVector3 com = b.getCenterOfMassPosition();
+        for (size_t i = 0; i < n; ++i)
+            out[i] = FromBt(b.getVelocityInLocalPoint(ToBt(worldPoints[i]) - com));
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        out[i] = GetPointVelocity(worldPoints[i]);
 }
 
 // ---- forces ------------------------------------------------------------------------------------

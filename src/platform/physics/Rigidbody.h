@@ -81,6 +81,9 @@ public:
     void SetAngularVelocity(const Vec3& w);
     /// Velocity of the body's material at a world point.
     Vec3 GetPointVelocity(const Vec3& worldPoint) const;
+    /// GetPointVelocity for many points at once (out[i] for worldPoints[i], the shorter span's
+    /// length): the same values, bit for bit, without the per-call cost.
+    void GetPointVelocities(std::span<const Vec3> worldPoints, std::span<Vec3> out) const;
 
     // ---- forces (Force and Acceleration act on the next physics step only) ----
     void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
