@@ -25,7 +25,7 @@ uniform vec4 _FogColor;
 #ifdef _MAIN_LIGHT_SHADOWS
 uniform mat4 _MainLightWorldToShadow;
 uniform sampler2DShadow _MainLightShadowmap;
-uniform vec4 _MainLightShadowParams; // (strength, 1 / resolution, bias, 0)
+uniform vec4 _MainLightShadowParams; // (strength, 1 / resolution, bias, metres per texel)
 #endif
 
 #ifdef VERTEX
@@ -44,11 +44,20 @@ vec3 ObjectToWorldNormal(vec3 n) { return normalize(n * mat3(_WorldToObject)); }
 float MainLightShadow(vec3 worldPos, vec3 normal) {
 #ifdef _MAIN_LIGHT_SHADOWS
     float ndl = clamp(dot(normal, _MainLightDirection.xyz), 0.0, 1.0);
-    vec3 p = worldPos + normal * _MainLightShadowParams.z * (1.0 - ndl) * 2.0;
+    // Pushed off the surface by about a texel of the map (more the more the surface turns from the
+    // sun), so a surface does not shadow itself in speckles and stripes however coarse the map.
+    float offset = _MainLightShadowParams.z + 1.5 * _MainLightShadowParams.w;
+    vec3 p = worldPos + normal * offset * (1.0 - ndl);
     vec4 s = _MainLightWorldToShadow * vec4(p, 1.0);
     if (s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0 || s.z > 1.0) return 1.0;
-    // One tap: the shadow map's linear filter already blends the four nearest depth tests.
-    float lit = texture(_MainLightShadowmap, vec3(s.xy, s.z - 0.0005));
+    // Four filtered taps on a turned square a texel and a half around the point (each tap already
+    // blends four depth tests): edges fade over a few texels instead of stepping texel by texel.
+    vec2 texel = vec2(_MainLightShadowParams.y);
+    float z = s.z - 0.0005;
+    float lit = 0.25 * (texture(_MainLightShadowmap, vec3(s.xy + vec2(0.5, 1.4) * texel, z)) +
+                        texture(_MainLightShadowmap, vec3(s.xy + vec2(-1.4, 0.5) * texel, z)) +
+                        texture(_MainLightShadowmap, vec3(s.xy + vec2(-0.5, -1.4) * texel, z)) +
+                        texture(_MainLightShadowmap, vec3(s.xy + vec2(1.4, -0.5) * texel, z)));
     return mix(1.0, lit, _MainLightShadowParams.x);
 #else
     return 1.0;

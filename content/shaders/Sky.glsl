@@ -49,7 +49,9 @@ void main() {
     float rim = 1.0 - _SunSize * 0.015, edge = 1.0 - _SunSize * 0.02;
     float disc = smoothstep(edge, rim, mu);
     float limb = 0.8 + 0.2 * smoothstep(rim, 1.0, mu);
-    sky += sunColor * disc * limb * 4.0 * smoothstep(-0.004, 0.004, d.y) * (1.0 - 0.5 * haze);
+    // The disc keeps the light's hue (orange low down) instead of burning out to white.
+    vec3 discColor = sunColor / max(max(sunColor.r, sunColor.g), max(sunColor.b, 1e-3)) * 1.7;
+    sky = mix(sky, discColor, disc * limb * smoothstep(-0.004, 0.004, d.y));
     // Stars come out as the night fades in, on a field that turns with the time of day, and hide
     // in the haze.
     if (_NightFade > 0.01 && d.y > 0.0) {

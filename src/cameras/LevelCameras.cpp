@@ -344,6 +344,7 @@ void LevelCameraRig::OnDisable() {
 }
 
 void LevelCameraRig::LateUpdate() {
+    if (gameObject().runtime().unseen()) return; // no camera is placed, so none needs a target
     Transform* boat = Cameras::FollowedBoat();
     // No boat to follow once the race has been left: the shots keep theirs (the camera system
     // drops it when it is destroyed) rather than fall back to the rig's own place in the level.

@@ -34,18 +34,20 @@ TEST_F(GLScene, CullingMaskAndFrustumDropRenderers) {
     EXPECT_EQ(renderer->lastFrame().drawCalls, 1); // the sky only
 }
 
-TEST_F(GLScene, TheLightRendererLeavesOutWhatWouldComeOutUnderTwoPixels) {
+TEST_F(GLScene, RenderersLeaveOutWhatWouldComeOutUnderAPixelOrTwo) {
     sun->shadows = LightShadows::None;
     Add(Primitives::Box({2, 2, 2}), {0, 1, 0}, {0.9f, 0.1f, 0.1f, 1});
-    Add(Primitives::Box({0.05f, 0.05f, 0.05f}), {0, 1, 40}, {0.1f, 0.9f, 0.1f, 1}); // a speck far off
+    // About 1.7 pixels across at 96 x 64: the full renderer keeps it, the light one does not.
+    Add(Primitives::Box({0.8f, 0.8f, 0.8f}), {0, 1, 40}, {0.1f, 0.9f, 0.1f, 1});
+    Add(Primitives::Box({0.02f, 0.02f, 0.02f}), {1, 1, 40}, {0.1f, 0.9f, 0.1f, 1}); // a speck
     Frame();
-    EXPECT_EQ(renderer->lastFrame().drawCalls, 3) << "the full renderer draws the speck too";
+    EXPECT_EQ(renderer->lastFrame().drawCalls, 3) << "sky and two boxes";
     camera->gameObject().AddComponent<PipelineCameraData>().rendererIndex = 1;
     Frame();
     EXPECT_EQ(renderer->lastFrame().drawCalls, 2) << "sky and the near box";
-    RenderPipeline::settings().lightRendererMinPixels = 0;
+    RenderPipeline::settings().minObjectPixels[1] = 0;
     Frame();
-    EXPECT_EQ(renderer->lastFrame().drawCalls, 3) << "0 draws everything";
+    EXPECT_EQ(renderer->lastFrame().drawCalls, 4) << "0 draws everything";
 }
 
 TEST_F(GLScene, RenderScaleDrawsSmallerAndStillFillsTheView) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,32 @@ TEST(IslandLevel, EveryGateOfTheCourseLiesInOpenWaterTheBoatsCanReach) {
         const auto& next = wps[(i + 1) % wps.size()];
         ASSERT_TRUE(Nav::Navigation::CalculatePath(w.point, next.point, 255, path)) << i;
         EXPECT_EQ(path.status, Nav::PathStatus::Complete) << i;
+    }
+}
+
+TEST(IslandLevel, TheCourseStaysInOpenWaterClearOfTheIslandsShape) {
+    Level level;
+    const IslandTerrain terrain = IslandTerrain::Generate(level.options.terrain);
+    const auto& wps = level.course.waypoints;
+    ASSERT_FALSE(wps.empty());
+    const float planning = level.options.minDepth;
+    for (size_t i = 0; i < wps.size(); ++i) {
+        const auto& w = wps[i];
+        // Room round both ends of the gate: no shallows within 25 m.
+        for (float side : {-1.0f, 1.0f}) {
+            const Vec3 end = w.point + w.rotation * Vec3(side * w.width, 0, 0);
+            for (int k = 0; k < 16; ++k) {
+                const float a = static_cast<float>(k) * Math::PI / 8;
+                const Vec3 p = end + Vec3(std::cos(a), 0, std::sin(a)) * 25.0f;
+                EXPECT_LT(terrain.HeightAt(p.x, p.z), -planning) << "gate " << i << " side " << side;
+            }
+        }
+        // The straight leg to the next gate crosses no land or shallows.
+        const Vec3 next = wps[(i + 1) % wps.size()].point;
+        for (int k = 0; k <= 50; ++k) {
+            const Vec3 p = Vec3::Lerp(w.point, next, static_cast<float>(k) / 50.0f);
+            EXPECT_LT(terrain.HeightAt(p.x, p.z), -planning) << "leg from gate " << i;
+        }
     }
 }
 

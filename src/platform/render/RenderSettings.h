@@ -77,14 +77,17 @@ struct PipelineSettings {
     int msaaSampleCount = 1; // targets are single-sampled; kept for the record
     bool supportsMainLightShadows = true;
     int mainLightShadowmapResolution = 1024;
-    float shadowDistance = 120.0f;          // metres from the camera the sun shadow covers
+    float shadowDistance = 120.0f; // metres from the camera the sun shadow covers
+    /// World heights (metres) between which shadows are received: the map covers only this layer
+    /// of what the camera sees.
+    float shadowReceiversBottom = -4.0f, shadowReceiversTop = 80.0f;
     bool supportsCameraDepthTexture = true; // the caustics and the sea read the scene depth
     bool supportsCameraOpaqueTexture = false;
     int rendererCount = 2; // 0: the full forward renderer, 1: the light mirror renderer
-    /// The light renderer leaves out what would cover less than this many pixels of its target
-    /// across (a buoy far off in a quarter-size mirror): its vertices cost the drawing thread
-    /// the same however small it comes out. 0 draws everything.
-    float lightRendererMinPixels = 2.0f;
+    /// Each renderer (by index) leaves out what would cover less than this many pixels of its
+    /// target across (a buoy far off, a speck in a quarter-size mirror): its vertices and its
+    /// draw cost the drawing thread the same however small it comes out. 0 draws everything.
+    float minObjectPixels[2] = {1.0f, 2.0f};
     enum class DebugLevel { Disabled, Profiling };
     DebugLevel debugLevel = DebugLevel::Disabled; // Profiling: development builds that check their set-up
 };

@@ -520,6 +520,25 @@ bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* su
     const float far = std::max(cam.farClipPlane, 1e-3f);
     for (int i = 4; i < 8; ++i)
         corners[i] = corners[i - 4] + (corners[i] - corners[i - 4]) * (shadowFar / far);
+    // Only the layer of the world where shadows fall matters: each corner ray is cut to the part
+    // of it inside that layer, so a camera looking down or along the ground spends none of the map
+    // on the air above it or the rock below.
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 n = corners[i], d = corners[i + 4] - corners[i];
+        float t0 = 0, t1 = 1;
+        if (std::fabs(d.y) > 1e-6f) {
+            const float a = (ps.shadowReceiversBottom - n.y) / d.y, b = (ps.shadowReceiversTop - n.y) / d.y;
+            t0 = std::max(t0, std::min(a, b));
+            t1 = std::min(t1, std::max(a, b));
+        }
+        if (t0 < t1) {
+            corners[i] = n + d * t0;
+            corners[i + 4] = n + d * t1;
+        } else { // the ray misses the layer: keep its ends, brought to the layer's height
+            corners[i].y = std::clamp(corners[i].y, ps.shadowReceiversBottom, ps.shadowReceiversTop);
+            corners[i + 4].y = std::clamp(corners[i + 4].y, ps.shadowReceiversBottom, ps.shadowReceiversTop);
+        }
+    }
     for (const Vec3& c : corners)
         center += c;
     center = center / 8.0f;
@@ -575,7 +594,7 @@ bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* su
     g.SetMatrix(kMatrixVP, camVP);
     g.SetMatrix(kWorldToShadow, bias * lightVP);
     g.SetTexture(kShadowMap, shadowMap_);
-    g.SetVector(kShadowParams, {sun->shadowStrength, 1.0f / static_cast<float>(res), sun->shadowBias, 0});
+    g.SetVector(kShadowParams, {sun->shadowStrength, 1.0f / static_cast<float>(res), sun->shadowBias, texel});
     return true;
 }
 
@@ -636,10 +655,10 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     SetCameraGlobals(cd, target_.w, target_.h);
     frustum_ = Frustum::From(cd.projectionMatrix * cd.viewMatrix);
 
-    // Culling. The light renderer also leaves out what would come out smaller than a pixel or two.
+    // Culling, which also leaves out what would come out smaller than a pixel or two.
     TimingScope cullTiming(Marker::Culling);
     visible_.clear();
-    const float minPixels = rendererIndex_ == 1 ? RenderPipeline::settings().lightRendererMinPixels : 0.0f;
+    const float minPixels = RenderPipeline::settings().minObjectPixels[rendererIndex_ == 1 ? 1 : 0];
     // Pixels across an object of 1 m radius 1 m away (perspective cameras).
     const float pixelsAcross =
         cam.orthographic ? 0.0f : std::fabs(cd.projectionMatrix.At(1, 1)) * static_cast<float>(target_.h);

@@ -1,0 +1,108 @@
+// The sun's shadow on real (software) GL pixels: its edges at the lowest quality's shadow map.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "GLScene.h"
+
+using namespace Skerrow;
+using Skerrow::Test::GLScene;
+
+// A slanted board's shadow on open ground, seen from 20 m up as a boat's shadow is from the drone,
+// with the 512-texel shadow map of the Low quality. The map used to cover the whole view out to
+// the shadow distance, half a metre a texel, each read as one sharp step: the shadow's edge was a
+// staircase (1.2 px off a straight line against 3.5 px of softness). Now the map covers only what
+// the camera sees near the ground and is read with a few filtered taps (0.16 px against 2.6).
+// And the ground out of the shadow is lit all over (no speckles of the ground shadowing itself).
+TEST_F(GLScene, ShadowEdgesAreSoftAndStraightAtTheLowestMapSize) {
+    constexpr int W = 320, H = 180;
+    auto target = std::make_shared<RenderTexture>(W, H, 24);
+    camera->targetTexture = target;
+    camera->farClipPlane = 1000;
+    camera->transform().SetPosition({0, 20, 0});
+    camera->transform().SetRotation(Quat::Euler(90, 0, 0));
+    RenderPipeline::settings().mainLightShadowmapResolution = 512;
+    sun->shadows = LightShadows::Hard;
+    sun->transform().SetRotation(Quat::Euler(50, 20, 0));
+    auto& ground = Add(Primitives::Grid(200, 200, 8, 8), {0, 0, 0}, {0.8f, 0.8f, 0.8f, 1});
+    ground.sharedMaterial()->SetFloat("_Specular", 0.0f); // an even, matte ground
+    // Held 4 m up, so that from above only its shadow shows (its top is as lit as the ground).
+    auto& board = Add(Primitives::Box({14, 0.3f, 3}), {0, 4, -4}, {0.8f, 0.8f, 0.8f, 1});
+    board.transform().SetRotation(Quat::Euler(0, -28, 0));
+    Frame();
+    const auto px = target->ReadPixels();
+    if (const char* dir = std::getenv("SKERROW_SAVE_PNG"))
+        WriteRgbaPng(std::string(dir) + "/shadow_edge.png", W, H, px);
+    auto luma = [&](int x, int y) {
+        const auto p = At(px, x, y, W);
+        return 0.3f * static_cast<float>(p.r) + 0.59f * static_cast<float>(p.g) +
+               0.11f * static_cast<float>(p.b);
+    };
+    // Down each column from the top of the picture, where the ground goes from lit into the
+    // shadow: a quarter, half and three quarters of the way, to a fraction of a pixel.
+    struct Row {
+        float y, x25, x50, x75; // here: the column, and the crossings along it
+    };
+    std::vector<Row> edge;
+    float contrast = 0;
+    for (int x = 10; x < W - 10; ++x) {
+        float lit = 0, dark = 1e9f;
+        for (int y = 0; y < H; ++y) {
+            lit = std::max(lit, luma(x, y));
+            dark = std::min(dark, luma(x, y));
+        }
+        if (lit - dark < 30) continue; // no shadow in this column
+        contrast = std::max(contrast, lit - dark);
+        float at[3] = {-1, -1, -1};
+        const float share[3] = {0.75f, 0.5f, 0.25f};
+        for (int k = 0; k < 3; ++k) {
+            const float level = dark + (lit - dark) * share[k];
+            // Into the shadow, not across the board's one-pixel rim: still dark 4 pixels in.
+            for (int y = H - 2; y >= 4 && at[k] < 0; --y)
+                if (luma(x, y + 1) >= level && luma(x, y) < level && luma(x, y - 4) < level)
+                    at[k] =
+                        static_cast<float>(y + 1) - (luma(x, y + 1) - level) / (luma(x, y + 1) - luma(x, y));
+        }
+        if (at[0] >= 0 && at[1] >= 0 && at[2] >= 0)
+            edge.push_back({static_cast<float>(x), at[0], at[1], at[2]});
+    }
+    ASSERT_GT(contrast, 40) << "a shadow shows";
+    ASSERT_GE(edge.size(), 50u) << "the shadow's edge crosses the picture";
+    // The long edge only, not the shadow's ends.
+    edge = std::vector<Row>(edge.begin() + static_cast<long>(edge.size() / 6),
+                            edge.end() - static_cast<long>(edge.size() / 6));
+    double sy = 0, sx = 0, syy = 0, sxy = 0, width = 0;
+    const double n = static_cast<double>(edge.size());
+    for (const Row& r : edge) {
+        sy += r.y;
+        sx += r.x50;
+        syy += r.y * r.y;
+        sxy += r.x50 * r.y;
+        width += r.x25 - r.x75;
+    }
+    width /= n;
+    const double slope = (n * sxy - sy * sx) / (n * syy - sy * sy), offset = (sx - slope * sy) / n;
+    double sq = 0;
+    for (const Row& r : edge) {
+        const double d = r.x50 - (slope * r.y + offset);
+        sq += d * d;
+    }
+    const double rms = std::sqrt(sq / n);
+    std::printf("shadow edge: %zu columns, slope %.2f px/column, %.2f px wide, off the line by %.2f px rms\n",
+                edge.size(), slope, width, rms);
+    EXPECT_GT(std::abs(slope), 0.2) << "the edge is slanted, so a staircase would show";
+    EXPECT_LT(rms / width, 0.15) << "the edge steps sideways by " << rms << " px but is only " << width
+                                 << " px soft";
+    // The ground well away from the board is lit evenly: no acne.
+    int speckles = 0, open = 0;
+    float openLit = 0;
+    for (int x = 0; x < W; ++x)
+        openLit = std::max(openLit, luma(x, H - 3));
+    for (int y = H - 40; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            ++open;
+            speckles += luma(x, y) < openLit - 6;
+        }
+    EXPECT_EQ(speckles, 0) << "of " << open << " pixels of open ground";
+}
