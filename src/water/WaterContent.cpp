@@ -292,7 +292,10 @@ std::vector<std::shared_ptr<Mesh>> SeaMeshes(float density) {
     // move with the waves, which fade out with distance in the shader.
     const float k = 1.0f / Math::Clamp(density, 0.25f, 2.0f);
     std::vector<std::shared_ptr<Mesh>> tiles;
-    RingTiles(0, WideningLines(20, 1.5f * k, 60, 4.0f * k), 8, "Sea 0", tiles);
+    // The first 20 m round the look point, where the boats are, keep the fine grid at every
+    // density: a coarser one cuts across crests and troughs (its straight cells lie a good part of
+    // a wave's height off the surface the boats float on), and the boats look sunk in its troughs.
+    RingTiles(0, WideningLines(20, std::min(1.5f * k, 1.5f), 60, 4.0f * k), 8, "Sea 0", tiles);
     // Each ring's hole ends a few metres under the ring inside it: the overlap hides the cracks
     // where fine and coarse edges meet.
     RingTiles(56, RingLines(56, 240, 8.0f * k), 10, "Sea 1", tiles);
