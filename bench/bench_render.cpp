@@ -1,15 +1,21 @@
 // Frame time of the Island with four boats at 1280 x 720 on this machine's GL (llvmpipe when there
 // is no GPU), with every pass on, with the living scenery (wakes, foam, clouds, buoys, shore and
-// plants) off, and with the reflection or the caustics (and effects) passes off.
+// plants, the light map and the reflection probe) off, and with the reflection or the caustics
+// (and effects) passes off; and a frame that re-captures the reflection probe, as a change of the
+// time of day does.
 // Reports frames per second (the median of the repetitions is the figure to quote), draw calls
 // and triangles per frame.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "support/IslandBench.h"
 
+#include "platform/render/ReflectionProbe.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Texture.h"
 #include "race/Boat.h"
 #include "water/PlanarReflections.h"
 #include "water/WakeGenerator.h"
@@ -26,7 +32,13 @@ Bench::IslandWorld& TheWorld() {
 
 // The living scenery (see scenery/IslandDressing) and the boats' wakes, foam and lamps, on or off.
 void SetLiving(Runtime& rt, bool on) {
-    if (GameObject* root = rt.Find("Scenery")) root->SetActive(on);
+    static std::vector<std::shared_ptr<Texture2D>> stored; // the light maps while off
+    if (!on && !LightmapSettings::lightmaps.empty()) stored = std::exchange(LightmapSettings::lightmaps, {});
+    if (on && !stored.empty()) LightmapSettings::lightmaps = std::exchange(stored, {});
+    // Kept: Find only sees active objects, and the root must be found again to turn it back on.
+    static GameObject* root = nullptr;
+    if (GameObject* found = rt.Find("Scenery")) root = found;
+    if (root) root->SetActive(on);
     for (auto* w : rt.FindObjectsOfType<WaterSystem::WakeGenerator>())
         w->SetEnabled(on);
     for (Boat* b : rt.FindObjectsOfType<Boat>())
@@ -34,7 +46,8 @@ void SetLiving(Runtime& rt, bool on) {
             if (Transform* t = b->transform().Find(part)) t->gameObject().SetActive(on);
 }
 
-void Frame(benchmark::State& state, bool reflection, bool caustics, bool living = true) {
+void Frame(benchmark::State& state, bool reflection, bool caustics, bool living = true,
+           bool capture = false) {
     Bench::IslandWorld& w = TheWorld();
     if (!w.ok) {
         state.SkipWithError("no GL device or no scene");
@@ -50,7 +63,13 @@ void Frame(benchmark::State& state, bool reflection, bool caustics, bool living 
     // CPU time of every thread (the rasteriser's included): steadier than frame time on a busy
     // machine, so the figure to compare changes by.
     const std::clock_t cpu0 = std::clock();
+    ReflectionProbe* probe = w.rt->FindObjectOfType<ReflectionProbe>();
+    if (capture && !probe) {
+        state.SkipWithError("no reflection probe");
+        return;
+    }
     for (auto _ : state) {
+        if (capture) probe->RenderProbe();
         w.Frame();
         w.device().Finish();
     }
@@ -78,6 +97,9 @@ void BM_IslandAllPasses(benchmark::State& s) {
 void BM_IslandAllPassesNoLivingScenery(benchmark::State& s) {
     Frame(s, true, true, false);
 }
+void BM_IslandFrameWithProbeCapture(benchmark::State& s) {
+    Frame(s, true, true, true, true);
+}
 void BM_IslandNoReflection(benchmark::State& s) {
     Frame(s, false, true);
 }
@@ -92,6 +114,7 @@ void BM_IslandNeither(benchmark::State& s) {
 
 BENCHMARK(BM_IslandAllPasses)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IslandAllPassesNoLivingScenery)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_IslandFrameWithProbeCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IslandNoReflection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IslandNoCausticsOrEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IslandNeither)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

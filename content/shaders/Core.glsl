@@ -86,6 +86,21 @@ vec3 SkyGradient(vec3 d) {
 // The scene around the level's reflection probe (display values), blurrier down its mips.
 uniform samplerCube _GlossyEnvironmentCubeMap;
 uniform vec4 _GlossyEnvironmentParams; // (1 once a probe has captured, highest mip, 0, 0)
+uniform vec4 _GlossyEnvironmentProxy;  // where its nearby things stand: (centre, radius; 0 none)
+uniform vec4 _GlossyEnvironmentOrigin; // the probe's position
+
+// The direction to read the probe in for a ray from p along r: towards where the ray meets the
+// proxy sphere, as the probe saw that point; r itself for what is far away.
+vec3 ProbeDirection(vec3 p, vec3 r) {
+    float radius = _GlossyEnvironmentProxy.w;
+    if (radius <= 0.0) return r;
+    vec3 o = p - _GlossyEnvironmentProxy.xyz;
+    float b = dot(o, r), c = dot(o, o) - radius * radius, disc = b * b - c;
+    if (disc < 0.0) return r;
+    float t = c > 0.0 ? -b - sqrt(disc) : -b + sqrt(disc); // from outside: where it enters
+    if (t <= 0.0) return r;
+    return p + r * t - _GlossyEnvironmentOrigin.xyz;
+}
 
 // Light from the surroundings along r, linear; 0 until a probe has captured.
 vec3 Environment(vec3 r, float roughness) {

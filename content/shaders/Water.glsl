@@ -193,7 +193,7 @@ void main() {
 #else
     vec3 refl = SkyGradient(rMirror);
 #endif
-    if (_GlossyEnvironmentParams.x > 0.5) refl = Environment(rMirror, 0.0);
+    if (_GlossyEnvironmentParams.x > 0.5) refl = Environment(ProbeDirection(v_World, rMirror), 0.0);
 #else
     vec3 refl = SkyGradient(rMirror);
 #endif

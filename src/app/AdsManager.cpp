@@ -18,7 +18,7 @@ void AdsManager::RegisterTemplate(Runtime& rt) {
 
 std::string AdsManager::GameIdSetting(const Prefs& prefs) {
     if (!prefs.HasKey(kAdsGameIdPref)) return kDefaultGameId;
-    const std::string id = prefs.GetString(kAdsGameIdPref);
+    std::string id = prefs.GetString(kAdsGameIdPref);
     if (AdService::ValidGameId(id)) return id;
     Log::Warning(std::string("preferences: ") + kAdsGameIdPref + " = '" + id +
                  "' is not seven digits; using " + kDefaultGameId);

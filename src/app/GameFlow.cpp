@@ -69,7 +69,8 @@ void GameFlow::Update() {
     if (!inRace() && paused()) Resume(); // a race left some other way
     pauseMenu_->SetShown(inRace() && paused() && !settingsPanel_);
 
-    if (input.GetKeyDown(Key::Escape)) {
+    // Held while a card covers everything: the Esc that skips it must not also quit the game.
+    if (input.GetKeyDown(Key::Escape) && !UiSystem::Current().inputHeld()) {
         if (settingsPanel_)
             CloseSettings();
         else if (inRace())

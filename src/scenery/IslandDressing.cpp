@@ -107,7 +107,8 @@ private:
     int before_ = 0, after_ = 0;
 };
 
-DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds, const Vec3& probeAt) {
+DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds, const Vec3& probeAt,
+                                const Vec4& island) {
     GameObject& go = rt.CreateObject("DayNight", &root.gameObject().scene());
     go.transform().SetParent(&root, false);
     go.SetActive(false);
@@ -129,6 +130,8 @@ DayNightController* SkyAndLight(Runtime& rt, Transform& root, Transform* clouds,
     probeGo.AddComponent<ProbeScene>();
     auto& probe = probeGo.AddComponent<ReflectionProbe>();
     probe.cullingMask = ~Layers::GetMask({"Water", "UI", "Player1", "Player2", "Player3", "Player4"});
+    // The island, as the sea's reflections should find it.
+    probe.proxySphere = island;
     dn.reflections.push_back(&probe);
     go.SetActive(true);
     return &dn;
@@ -384,6 +387,15 @@ void RegisterTemplates(Runtime& rt) {
         });
 }
 
+// The island as a low dome for the probe's proxy: a sphere cap standing on the coast and as high
+// as the peak. Its foot is the shore, so no sea point is inside it and the sea shows no seam.
+static Vec4 IslandDome(const IslandTerrain& terrain) {
+    const float foot = terrain.maxShoreRadius(), rise = std::max(terrain.maxHeight(), 5.0f);
+    const float radius = (foot * foot + rise * rise) / (2 * rise);
+    const Vec2 c = terrain.settings().centre;
+    return {c.x, rise - radius, c.y, radius};
+}
+
 // Where the probe sees the level as a racer does: low over open water beside the longest leg,
 // on its outer side, clear of gates and buoys (anything close would fill the whole capture and
 // smear across the sea).
@@ -419,7 +431,8 @@ DayNightController* Dress(Runtime& rt, const Options& o) {
     GameObject& root = rt.CreateObject(kRoot, &rt.activeScene());
     const IslandTerrain terrain = IslandTerrain::Generate(IslandTerrainSettings{});
     Transform* clouds = o.clouds ? Clouds(rt, root.transform()) : nullptr;
-    DayNightController* dn = SkyAndLight(rt, root.transform(), clouds, ProbePoint(o, terrain));
+    DayNightController* dn =
+        SkyAndLight(rt, root.transform(), clouds, ProbePoint(o, terrain), IslandDome(terrain));
     if (o.buoys) BuoyLines(rt, root.transform(), o);
     if (o.shore) Shore(rt, root.transform(), terrain);
     std::vector<IslandLightmap::Occluder> canopies;

@@ -171,11 +171,17 @@ void RingTiles(float inner, const std::vector<float>& lines, int tileCells, cons
 
 std::shared_ptr<Texture2D> FoamMap(int size) {
     return Make(size, "FoamMap", [](float u, float v) {
+        // Froth is a lace of bright bubble walls round darker holes, in two bubble sizes; cell
+        // interiors bright with dark cracks read as paving, not foam.
         float f1, f2;
         Cells(u, v, 24, 11u, f1, f2);
-        const float fine = Smooth(0.05f, 0.28f, f2 - f1) * (0.6f + 0.4f * Noise(u, v, 32, 3u));
+        const float smallWalls = 1.0f - Smooth(0.0f, 0.22f, f2 - f1);
+        Cells(u, v, 56, 31u, f1, f2);
+        const float tinyWalls = 1.0f - Smooth(0.0f, 0.3f, f2 - f1);
+        const float fine = Math::Clamp01((0.35f + 0.65f * std::max(smallWalls, tinyWalls * 0.8f)) *
+                                         (0.55f + 0.45f * Noise(u, v, 32, 3u)));
         Cells(u, v, 10, 23u, f1, f2);
-        const float medium = Smooth(0.08f, 0.35f, f2 - f1) * Fbm(u, v, 8, 3, 5u);
+        const float medium = (0.5f + 0.5f * (1.0f - Smooth(0.0f, 0.3f, f2 - f1))) * Fbm(u, v, 8, 3, 5u);
         const float coarse = Smooth(0.35f, 0.75f, Fbm(u, v, 4, 4, 9u));
         return ColorRGBA(fine, medium, coarse, (fine + medium + coarse) / 3.0f);
     });
@@ -286,7 +292,10 @@ std::vector<std::shared_ptr<Mesh>> SeaMeshes(float density) {
     // move with the waves, which fade out with distance in the shader.
     const float k = 1.0f / Math::Clamp(density, 0.25f, 2.0f);
     std::vector<std::shared_ptr<Mesh>> tiles;
-    RingTiles(0, WideningLines(20, 1.5f * k, 60, 4.0f * k), 8, "Sea 0", tiles);
+    // The first 20 m round the look point, where the boats are, keep the fine grid at every
+    // density: a coarser one cuts across crests and troughs (its straight cells lie a good part of
+    // a wave's height off the surface the boats float on), and the boats look sunk in its troughs.
+    RingTiles(0, WideningLines(20, std::min(1.5f * k, 1.5f), 60, 4.0f * k), 8, "Sea 0", tiles);
     // Each ring's hole ends a few metres under the ring inside it: the overlap hides the cracks
     // where fine and coarse edges meet.
     RingTiles(56, RingLines(56, 240, 8.0f * k), 10, "Sea 1", tiles);

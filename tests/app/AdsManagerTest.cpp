@@ -9,10 +9,12 @@
 
 #include "app/AdsManager.h"
 #include "app/GameSettings.h"
+#include "app/WindowedGame.h"
 #include "platform/ads/AdService.h"
 #include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Runtime.h"
+#include "platform/input/InputSystem.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/SceneManager.h"
@@ -106,6 +108,33 @@ TEST_F(Ads, ARaceLeftAnyOtherWayShowsNoCard) {
     RaceManager::UnloadRace();
     game.rt.Frame(1 / 60.0f);
     EXPECT_FALSE(game.CardUp());
+}
+
+// Esc quits from the menu; over the card it only skips the card (after 3 s) and quits nothing.
+TEST_F(Ads, EscOverTheCardInTheMenuSkipsItWithoutQuittingTheGame) {
+    StoreSetting(true);
+    int frame = 0, shownAt = -1, closedAt = -1;
+    WindowedGameConfig c;
+    c.width = 320;
+    c.height = 180;
+    c.frameTime = 0.1f;
+    c.maxFrames = 200;
+    c.onFrame = [&](Runtime& rt) {
+        ++frame;
+        rt.System<RenderSystem>().SetPaused(true); // nothing needs drawing: quicker on a small machine
+        AdService& ads = rt.System<AdService>();
+        if (shownAt < 0 && frame == 5 && ads.Show(AdsManager::kPlacement)) shownAt = frame;
+        if (shownAt < 0) return;
+        if (frame == shownAt + 10 || frame == shownAt + 40 || frame == shownAt + 50) {
+            InputSystem::PushKey(Key::Escape, true);
+            InputSystem::PushKey(Key::Escape, false);
+        }
+        if (closedAt < 0 && !ads.showing()) closedAt = frame;
+    };
+    EXPECT_EQ(RunWindowedGame(c), 0);
+    ASSERT_GT(shownAt, 0);
+    EXPECT_EQ(closedAt, shownAt + 41) << "the Esc at 1 s closed the card, or the one at 4 s did not";
+    EXPECT_EQ(frame, shownAt + 51) << "the game quit on an Esc that went to the card, or not on the next";
 }
 
 TEST_F(Ads, TheGameIdentifierIsASettingWithTheDefaultForABadValue) {

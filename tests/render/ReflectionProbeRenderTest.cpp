@@ -135,3 +135,43 @@ TEST_F(GLScene, SeaInCubeMapModeAndGlossySurfacesReflectWhatTheProbeSaw) {
     const double ballAfter = MeanExcess(red, bx - 3, by - 3, bx + 3, by + 3, kW, 1);
     EXPECT_GT(ballAfter, ballBefore + 2) << ballBefore << " -> " << ballAfter;
 }
+
+TEST_F(GLScene, ProxySphereMirrorsANearbyObjectWhereItStandsNotWhereTheProbeSeesIt) {
+    runtime->SetTimeScale(0);
+    camera->transform().SetPosition({0, 3, -10});
+    camera->transform().SetRotation(Quat::Euler(8, 0, 0));
+    auto& sea = runtime->CreateObject("Water");
+    sea.SetActive(false);
+    sea.SetLayer(Layers::NameToLayer("Water"));
+    auto surface = WaterSystem::Data::WaterSurfaceData::Load("water/IslandSurfaceData.json");
+    surface->_basicWaveSettings.amplitude = 0.1f;
+    auto settings = std::make_shared<WaterSystem::Data::WaterSettingsData>();
+    settings->refType = WaterSystem::Data::ReflectionType::Cubemap;
+    sea.AddComponent<WaterSystem::Water>(surface, settings);
+    sea.SetActive(true);
+    // A red block straight ahead of the camera; the probe stands well off to its side, so along
+    // the camera's reflected rays it sees open sky.
+    Add(Primitives::Box({8, 8, 8}), {0, 4, 40}, {0.95f, 0.05f, 0.05f, 1}, 9);
+    camera->cullingMask = ~Layers::Bit(9);
+    auto& probe = runtime->CreateObject("Probe").AddComponent<ReflectionProbe>();
+    probe.transform().SetPosition({40, 2, 0});
+    probe.resolution = 32;
+    probe.cullingMask = ~Layers::GetMask({"Water"});
+    std::vector<uint8_t> shot[2];
+    for (int withProxy = 0; withProxy < 2; ++withProxy) {
+        probe.proxySphere = withProxy ? Vec4(0, 4, 40, 5) : Vec4(0, 0, 0, 0);
+        probe.RenderProbe();
+        Frame();
+        shot[withProxy] = Pixels();
+    }
+    if (const char* dir = std::getenv("SKERROW_SAVE_PNG")) {
+        WriteRgbaPng(std::string(dir) + "/proxy_off.png", kW, kH, shot[0]);
+        WriteRgbaPng(std::string(dir) + "/proxy_on.png", kW, kH, shot[1]);
+    }
+    // The block's mirror image on the sea, below the horizon in the middle of the view.
+    const Vec3 m = camera->WorldToScreenPoint({0, -4, 40});
+    const int x = static_cast<int>(m.x), y = static_cast<int>(m.y);
+    const double off = MeanExcess(shot[0], x - 4, y - 3, x + 4, y + 1, kW);
+    const double on = MeanExcess(shot[1], x - 4, y - 3, x + 4, y + 1, kW);
+    EXPECT_GT(on, off + 10) << off << " -> " << on;
+}

@@ -274,6 +274,9 @@ TEST_F(WaterScene, FirstSeaFrameAlreadyReadsItsOwnSeaBed) {
 // Boats float on the sampled sea and are seen on the drawn one: the two must be the same surface.
 // The drawn height comes from the depth of the sea as a camera straight above it rendered it; the
 // sampled one from the wave sampler at the same points and time, on the race's full waves.
+// At every quality's sea density (the sea mesh is coarser at Low): the drawn surface round the
+// look point, where the boats race, is the one the boats float on. (At Low's half density it was
+// not: its cells cut across the crests and troughs, and boats looked sunk in the troughs.)
 TEST_F(WaterScene, DrawnSeaIsWhereTheSamplerSaysItIs) {
     runtime->SetTimeScale(1);
     for (int i = 0; i < 20; ++i)
@@ -295,41 +298,45 @@ TEST_F(WaterScene, DrawnSeaIsWhereTheSamplerSaysItIs) {
     above.targetTexture =
         std::make_shared<RenderTexture>(RenderTextureDescriptor{kN, kN, RenderTextureFormat::Default, 24});
     runtime->SetTimeScale(0);
-    Frame();
-    const float t = runtime->time();
-    const auto depth = above.targetTexture->ReadDepth();
-    ASSERT_EQ(depth.size(), size_t(kN * kN));
+    for (float density : {1.0f, 0.75f, 0.5f}) {
+        SCOPED_TRACE(density);
+        w.resources->defaultWaterMeshes = WaterSystem::WaterContent::SeaMeshes(density);
+        Frame();
+        const float t = runtime->time();
+        const auto depth = above.targetTexture->ReadDepth();
+        ASSERT_EQ(depth.size(), size_t(kN * kN));
 
-    std::vector<Vec3> points;
-    for (int j = 0; j < kN; ++j)
-        for (int i = 0; i < kN; ++i)
-            points.push_back({centre.x + ((i + 0.5f) / kN * 2 - 1) * kHalf, 0,
-                              centre.z + ((j + 0.5f) / kN * 2 - 1) * kHalf});
-    using WaterSystem::GerstnerWavesJobs;
-    constexpr int kKey = 987654;
-    std::vector<Vec3> heights(points.size());
-    GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // registers
-    GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // copies
-    GerstnerWavesJobs::UpdateHeights(t);
-    GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // completes
-    GerstnerWavesJobs::GetData(kKey, heights);
+        std::vector<Vec3> points;
+        for (int j = 0; j < kN; ++j)
+            for (int i = 0; i < kN; ++i)
+                points.push_back({centre.x + ((i + 0.5f) / kN * 2 - 1) * kHalf, 0,
+                                  centre.z + ((j + 0.5f) / kN * 2 - 1) * kHalf});
+        using WaterSystem::GerstnerWavesJobs;
+        constexpr int kKey = 987654;
+        std::vector<Vec3> heights(points.size());
+        GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // registers
+        GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // copies
+        GerstnerWavesJobs::UpdateHeights(t);
+        GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // completes
+        GerstnerWavesJobs::GetData(kKey, heights);
 
-    double worst = 0, sum = 0, range = 0, signedSum = 0;
-    float lo = 1e9f, hi = -1e9f;
-    for (size_t k = 0; k < points.size(); ++k) {
-        const float drawn = kTop - (0.01f + depth[k] * (kFar - 0.01f));
-        const float sampled = w.waveHeight() + heights[k].y;
-        worst = std::max(worst, double(std::fabs(drawn - sampled)));
-        sum += std::fabs(drawn - sampled);
-        signedSum += drawn - sampled;
-        lo = std::min(lo, sampled);
-        hi = std::max(hi, sampled);
+        double worst = 0, sum = 0, range = 0, signedSum = 0;
+        float lo = 1e9f, hi = -1e9f;
+        for (size_t k = 0; k < points.size(); ++k) {
+            const float drawn = kTop - (0.01f + depth[k] * (kFar - 0.01f));
+            const float sampled = w.waveHeight() + heights[k].y;
+            worst = std::max(worst, double(std::fabs(drawn - sampled)));
+            sum += std::fabs(drawn - sampled);
+            signedSum += drawn - sampled;
+            lo = std::min(lo, sampled);
+            hi = std::max(hi, sampled);
+        }
+        range = hi - lo;
+        const double mean = sum / double(points.size());
+        ASSERT_GT(range, 0.4) << "the waves are up";
+        EXPECT_LT(mean, 0.03) << "worst " << worst << " signed " << signedSum / double(points.size());
+        EXPECT_LT(worst, 0.1);
     }
-    range = hi - lo;
-    const double mean = sum / double(points.size());
-    ASSERT_GT(range, 0.4) << "the waves are up";
-    EXPECT_LT(mean, 0.03) << "worst " << worst << " signed " << signedSum / double(points.size());
-    EXPECT_LT(worst, 0.1);
 }
 
 // The mirror is drawn at a third of the camera's size and stretched over the sea. Stretched

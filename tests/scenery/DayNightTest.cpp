@@ -182,3 +182,15 @@ TEST(DayNightGradients, MalformedFilesNameTheFileAndField) {
                             "], \"ambientColour\": [" + good + "], \"fogColour\": [" + good + "]}";
     EXPECT_TRUE(ParseDayNightGradients(all, "sky.json", &error)) << error;
 }
+
+TEST_F(DayNight, FogOverrideWinsOverTheTimeOfDayWhileItIsOn) {
+    auto& fo = rt.CreateObject("Fog").AddComponent<FogOverride>();
+    fo.mFogColor = {0.2f, 0.3f, 0.4f, 1};
+    DayNightController::SelectPreset(1);
+    rt.Frame(0.02f);
+    EXPECT_EQ(RenderSettings::fogColor, fo.mFogColor) << "it runs after the controller";
+    fo.SetEnabled(false);
+    DayNightController::SelectPreset(1);
+    rt.Frame(0.02f);
+    EXPECT_NE(RenderSettings::fogColor, fo.mFogColor) << "off again, the gradient decides";
+}

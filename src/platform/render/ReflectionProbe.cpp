@@ -19,6 +19,8 @@ namespace {
 
 const PropertyId kEnvironment = PropertyToID("_GlossyEnvironmentCubeMap");
 const PropertyId kEnvironmentParams = PropertyToID("_GlossyEnvironmentParams");
+const PropertyId kEnvironmentProxy = PropertyToID("_GlossyEnvironmentProxy");
+const PropertyId kEnvironmentOrigin = PropertyToID("_GlossyEnvironmentOrigin");
 
 // A cube map that lives on the GPU only, filled by copies from a rendered face.
 class ProbeCubemap final : public Texture {
@@ -159,6 +161,8 @@ void ReflectionProbe::Capture(RenderContext& context) {
     PropertySheet& g = ShaderGlobals::Values();
     g.SetTexture(kEnvironment, gpu_->cube);
     g.SetVector(kEnvironmentParams, Vec4(1, static_cast<float>(gpu_->cube->levels - 1), 0, 0));
+    g.SetVector(kEnvironmentProxy, proxySphere);
+    g.SetVector(kEnvironmentOrigin, Vec4(pos, 1));
 }
 
 std::vector<uint8_t> ReflectionProbe::ReadFace(int face) const {

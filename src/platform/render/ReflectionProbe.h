@@ -6,7 +6,8 @@
 // the six faces of a GPU cube map (the sky, then whatever `cullingMask` lets through), with a mip
 // chain so rough surfaces can read a blurred copy. The newest capture of any probe becomes the
 // scene's environment: the globals "_GlossyEnvironmentCubeMap" and "_GlossyEnvironmentParams"
-// (x = 1 once a capture exists, y = the highest mip level), read by the lit shaders and the sea.
+// (x = 1 once a capture exists, y = the highest mip level), read by the lit shaders and the sea,
+// and "_GlossyEnvironmentProxy" (the proxy sphere below, and the probe's position).
 //
 // beforeCapture / afterCapture let the game draw camera-relative things for the capture camera
 // (clouds) and hide what a probe must not show (moving boats) while it renders.
@@ -38,6 +39,11 @@ public:
     LayerMask cullingMask = ~0u; // what the capture draws besides the sky
     float nearClipPlane = 0.3f;  // metres
     float farClipPlane = 2000.0f;
+    /// Where the nearby things the capture holds stand, as a sphere (centre, radius in metres;
+    /// radius 0: none, everything counts as far away). A reflected ray that meets it reads the
+    /// capture towards the meeting point as seen from the probe, so a large object off to one
+    /// side (an island) is mirrored in the right place from anywhere, not only at the probe.
+    Vec4 proxySphere{0, 0, 0, 0};
 
     void RenderProbe() { ++requested_; }
     int requestedCount() const { return requested_; }
