@@ -64,6 +64,7 @@ static void BM_CamerasPerFrame(benchmark::State& state) {
         config.laps = 1;
         config.seed = 5;
         config.onStart = [&](Runtime& rt) {
+            rt.SetUnseen(false); // as if watched: the cameras' work is what this measures
             rt.SetProfiling(true);
             RayCounter& c = rt.CreateObject("[Rays]", &rt.persistentScene()).AddComponent<RayCounter>();
             c.rays = &rays;

@@ -25,6 +25,11 @@ out vec4 o_Color;
 void main() {
     float r2 = dot(v_UV, v_UV);
     if (r2 > 1.0) discard;
-    o_Color = vec4((1.0 - r2) * v_Color.a, 0.0, 0.0, 0.0);
+    // A ragged, soft rim: the sea turns foam amounts into froth with a threshold, so a plain
+    // falloff still drew a hard-edged white plate.
+    float wobble = 0.16 * sin(7.0 * atan(v_UV.y, v_UV.x) + 3.1 * v_Color.r) +
+                   0.08 * sin(13.0 * atan(v_UV.y, v_UV.x) + 1.7);
+    float edge = 1.0 - smoothstep(0.15, 0.95, sqrt(r2) * (1.0 + wobble));
+    o_Color = vec4(edge * edge * v_Color.a, 0.0, 0.0, 0.0);
 }
 #endif

@@ -49,8 +49,9 @@ bool AttractMode::Input(Runtime& rt) {
     bool pressed = input.anyKey();
     for (int k = 1; k < static_cast<int>(Key::Count) && !pressed; ++k)
         pressed = input.GetKeyDown(static_cast<Key>(k));
-    return pressed || input.touchCount() > 0 || input.GetMouseButton(0) || input.GetMouseButton(1) ||
-           input.anyGamepadButton() || moved;
+    for (int b = 0; b < 3 && !pressed; ++b)
+        pressed = input.GetMouseButton(b) || input.GetMouseButtonDown(b);
+    return pressed || input.touchCount() > 0 || input.anyGamepadButton() || moved;
 }
 
 bool AttractMode::StartDemo() {

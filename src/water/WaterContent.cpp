@@ -171,11 +171,17 @@ void RingTiles(float inner, const std::vector<float>& lines, int tileCells, cons
 
 std::shared_ptr<Texture2D> FoamMap(int size) {
     return Make(size, "FoamMap", [](float u, float v) {
+        // Froth is a lace of bright bubble walls round darker holes, in two bubble sizes; cell
+        // interiors bright with dark cracks read as paving, not foam.
         float f1, f2;
         Cells(u, v, 24, 11u, f1, f2);
-        const float fine = Smooth(0.05f, 0.28f, f2 - f1) * (0.6f + 0.4f * Noise(u, v, 32, 3u));
+        const float smallWalls = 1.0f - Smooth(0.0f, 0.22f, f2 - f1);
+        Cells(u, v, 56, 31u, f1, f2);
+        const float tinyWalls = 1.0f - Smooth(0.0f, 0.3f, f2 - f1);
+        const float fine = Math::Clamp01((0.35f + 0.65f * std::max(smallWalls, tinyWalls * 0.8f)) *
+                                         (0.55f + 0.45f * Noise(u, v, 32, 3u)));
         Cells(u, v, 10, 23u, f1, f2);
-        const float medium = Smooth(0.08f, 0.35f, f2 - f1) * Fbm(u, v, 8, 3, 5u);
+        const float medium = (0.5f + 0.5f * (1.0f - Smooth(0.0f, 0.3f, f2 - f1))) * Fbm(u, v, 8, 3, 5u);
         const float coarse = Smooth(0.35f, 0.75f, Fbm(u, v, 4, 4, 9u));
         return ColorRGBA(fine, medium, coarse, (fine + medium + coarse) / 3.0f);
     });

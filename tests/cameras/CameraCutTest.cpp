@@ -73,7 +73,9 @@ TEST(CameraCut, AResetCutsTheCamerasToTheBoat) {
         w.s.Frame();
         const Vec3 v = w.BoatOnScreen();
         EXPECT_TRUE(InView(v)) << "the boat is at " << v.x << ", " << v.y << " (" << v.z << " m ahead)";
-        if (std::string(mode) != "static") EXPECT_NEAR(w.Distance(), usual, 0.15f * usual);
+        if (std::string(mode) != "static") {
+            EXPECT_NEAR(w.Distance(), usual, 0.15f * usual);
+        }
     }
 }
 

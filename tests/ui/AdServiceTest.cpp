@@ -130,6 +130,14 @@ TEST_F(HouseCard, AnyPressSkipsItOnlyAfterThreeSeconds) {
          }},
         {"controller", [&] { pad->SetButton(SdlVirtualGamepad::Button::South, true); },
          [&] { pad->SetButton(SdlVirtualGamepad::Button::South, false); }},
+        // Down and up within one frame, as a quick tap or click on a slow frame arrives.
+        {"key within a frame", [this] { Tap(Key::Enter); }, [] {}},
+        {"click within a frame",
+         [&] {
+             InputSystem::PushMouseButton(1, true, at);
+             InputSystem::PushMouseButton(1, false, at);
+         },
+         [] {}},
     };
     for (const Press& p : presses) {
         SCOPED_TRACE(p.name);

@@ -186,10 +186,12 @@ void AdService::Build(const Card& card) {
 bool AdService::PressSeen() {
     InputSystem* input = runtime_.FindSystem<InputSystem>();
     if (!input) return false;
-    // A tap shorter than a frame is down and up within it: it shows as this frame's key-down.
+    // A tap or click shorter than a frame is down and up within it: it shows as this frame's down.
     bool tapped = false;
     for (int k = 1; k < static_cast<int>(Key::Count) && !tapped; ++k)
         tapped = input->GetKeyDown(static_cast<Key>(k));
+    for (int b = 0; b < 3 && !tapped; ++b)
+        tapped = input->GetMouseButtonDown(b);
     bool down = input->anyKey() || input->touchCount() > 0;
     for (int b = 0; b < 3 && !down; ++b)
         down = input->GetMouseButton(b);

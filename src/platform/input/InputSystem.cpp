@@ -481,7 +481,10 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
                            : e.button.button == SDL_BUTTON_RIGHT  ? "rightButton"
                            : e.button.button == SDL_BUTTON_MIDDLE ? "middleButton"
                                                                   : nullptr;
-        if (e.button.button < 5) mouseButtons_[e.button.button] = down;
+        if (e.button.button < 5) {
+            mouseButtons_[e.button.button] = down;
+            if (down) mouseDownFrame_[e.button.button] = frame();
+        }
         mouse_->SetValue(*mouse_->Child("position"), InputValue(pos));
         if (name) mouse_->SetValue(*mouse_->Child(name), InputValue(down ? 1.0f : 0.0f));
         if (e.button.button == SDL_BUTTON_LEFT) {
@@ -913,12 +916,23 @@ const Touch& InputSystem::GetTouch(int index) const {
     return touches_[static_cast<size_t>(index)];
 }
 
+namespace {
+// 0 left, 1 right, 2 middle; -1 for any other.
+int SdlMouseButton(int button) {
+    return button == 0   ? SDL_BUTTON_LEFT
+           : button == 1 ? SDL_BUTTON_RIGHT
+           : button == 2 ? SDL_BUTTON_MIDDLE
+                         : -1;
+}
+} // namespace
+
+bool InputSystem::GetMouseButtonDown(int button) const {
+    const int sdl = SdlMouseButton(button);
+    return sdl > 0 && mouseDownFrame_[sdl] == frame();
+}
+
 bool InputSystem::GetMouseButton(int button) const {
-    // 0 left, 1 right, 2 middle.
-    const int sdl = button == 0   ? SDL_BUTTON_LEFT
-                    : button == 1 ? SDL_BUTTON_RIGHT
-                    : button == 2 ? SDL_BUTTON_MIDDLE
-                                  : -1;
+    const int sdl = SdlMouseButton(button);
     return sdl > 0 && mouseButtons_[sdl];
 }
 

@@ -135,6 +135,8 @@ public:
     bool multiTouchEnabled() const { return true; }
     Vec2 mousePosition() const { return mousePosition_; }
     bool GetMouseButton(int button) const;
+    /// The button went down this frame (also when it came up again within the frame).
+    bool GetMouseButtonDown(int button) const;
 
     /// Window size in pixels (touch positions scale by it). Follows SDL's window events.
     Vec2 screenSize() const { return screenSize_; }
@@ -203,6 +205,7 @@ private:
     std::vector<Touch> touches_;
     Vec2 mousePosition_;
     bool mouseButtons_[5] = {};
+    int mouseDownFrame_[5] = {-1, -1, -1, -1, -1};
     Vec2 screenSize_{1280, 720};
     bool windowShown_ = true, windowMinimized_ = false;
 
