@@ -35,8 +35,9 @@ Baked Bake(const IslandTerrain& terrain, std::span<const Occluder> occluders, in
     const int n = size;
     Jobs::ScheduleParallelFor(n * n, n, [&](int begin, int end) {
         for (int t = begin; t < end; ++t) {
-            const float x = x0 + (static_cast<float>(t % n) + 0.5f) * texel;
-            const float z = z0 + (static_cast<float>(t / n) + 0.5f) * texel;
+            const int column = t % n, row = t / n;
+            const float x = x0 + (static_cast<float>(column) + 0.5f) * texel;
+            const float z = z0 + (static_cast<float>(row) + 0.5f) * texel;
             // Above the sea: a little over the ground, so flat ground sees the whole sky.
             const float h0 = std::max(terrain.HeightAt(x, z), 0.0f) + 0.3f;
             float open = 0;
@@ -67,7 +68,8 @@ Baked Bake(const IslandTerrain& terrain, std::span<const Occluder> occluders, in
     map->SetFilterMode(FilterMode::Bilinear);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
-            const float v = texels[static_cast<size_t>(j * n + i)] / 255.0f;
+            const float v =
+                texels[static_cast<size_t>(j) * static_cast<size_t>(n) + static_cast<size_t>(i)] / 255.0f;
             map->SetPixel(i, j, {v, v, v, 1});
         }
     map->Apply();
