@@ -35,6 +35,17 @@ void main() {
     float below = _WaveHeight - world.y;
     float mask = clamp(below / max(_BlendDistance, 1e-3), 0.0, 1.0) * (1.0 - clamp(below / _MaxDepth, 0.0, 1.0));
     if (depth >= 1.0) mask = 0.0;
+    // Strongest a couple of metres down, gone well before the visibility depth.
+    mask *= 1.0 - smoothstep(2.0, _MaxDepth * 0.5, below);
+    // Above the water and in the deep, most of the screen, the factor is 1: no pattern to read.
+    if (mask <= 0.0) {
+#ifdef _DEBUG
+        o_Color = vec4(0.0, 0.0, 0.0, 1.0);
+#else
+        o_Color = vec4(0.5, 0.5, 0.5, 1.0);
+#endif
+        return;
+    }
     mat3 light = mat3(_MainLightDir);
     vec3 ls = world * light; // into the light's frame (its rotation's transpose)
     float t = _Time.y;
@@ -47,8 +58,6 @@ void main() {
     float c2 = texture(_CausticMap, p * 1.31 + vec2(-t * 0.017, t * 0.024), soft).r;
     float c = 0.5 * (c1 + c2) + c1 * c2;
     vec3 caustic = vec3(0.8) + vec3(1.0, 1.06, 1.03) * c * 0.95; // about 1 on average: a dim floor, bright lines
-    // Strongest a couple of metres down, gone well before the visibility depth.
-    mask *= 1.0 - smoothstep(2.0, _MaxDepth * 0.5, below);
 #ifdef _DEBUG
     o_Color = vec4(vec3(c) * mask, 1.0);
 #else

@@ -32,11 +32,17 @@ out vec4 o_Color;
 void main() {
     vec3 d = normalize(v_Dir);
     vec3 l = normalize(_MainLightDirection.xyz);
-    vec3 sky = SkyGradient(d) * _Tint.rgb * _Exposure * (1.0 - 0.85 * _NightFade);
     // The haze: towards the horizon the sky turns into the fog's colour, all of it at and below
     // the horizon, where the sea's far edge fades into the same fog: sky and sea meet without a
     // band, at every time of day.
     vec3 fog = Linear(_FogColor.rgb);
+    // Below the horizon's glow band the sky is the fog alone (the sun's glow, disc and stars are
+    // all gone by then); most of those pixels lie under the sea, so they skip the rest.
+    if (d.y <= -0.03) {
+        o_Color = vec4(ToDisplay(fog), 1.0);
+        return;
+    }
+    vec3 sky = SkyGradient(d) * _Tint.rgb * _Exposure * (1.0 - 0.85 * _NightFade);
     float above = max(d.y, 0.0);
     float haze = exp(-above * 11.0) * 0.85 + 0.15 * exp(-above * 3.0);
     sky = mix(sky, fog, d.y <= 0.0 ? 1.0 : haze);

@@ -204,7 +204,9 @@ void main() {
     float lobe = mix(5000.0, 120.0, smoothstep(4.0, 300.0, dist));
     vec3 nw = fwidth(n);
     lobe /= 1.0 + lobe * dot(nw, nw) * 2.0;
-    float spec = pow(max(dot(r, l), 0.0), lobe) * min(lobe * 0.0025, 3.0);
+    // Facets turned away from the sun have none: most of the sea skips the power.
+    float rl = dot(r, l), spec = 0.0;
+    if (rl > 0.0) spec = pow(rl, lobe) * min(lobe * 0.0025, 3.0);
     vec3 highlight = sun * min(spec, 2.5) * shadow;
 
     // Foam: at the shore, on the crests and wherever the effects map asks for it.
@@ -220,13 +222,15 @@ void main() {
         vec3 foamRamp = texture(_AbsorptionScatteringRamp, vec2(foamAmount, 0.625)).rgb;
         foam = clamp(dot(foamTex, foamRamp), 0.0, 1.0);
     }
-    vec3 foamColor = Linear(vec3(0.92, 0.96, 0.97)) * (AmbientLight(n) + sun * max(dot(n, l), 0.0) * shadow);
 
     float alpha = clamp(1.0 - dot(absorption, vec3(0.3333)), 0.0, 1.0);
     alpha = max(alpha, fresnel);
     vec3 color = mix(body, refl, fresnel) + highlight;
-    color = mix(color, foamColor, foam);
-    alpha = mix(alpha, 1.0, foam);
+    if (foam > 0.0) {
+        vec3 foamColor = Linear(vec3(0.92, 0.96, 0.97)) * (AmbientLight(n) + sun * max(dot(n, l), 0.0) * shadow);
+        color = mix(color, foamColor, foam);
+        alpha = mix(alpha, 1.0, foam);
+    }
     color = ApplyFog(color, v_World);
     o_Color = vec4(ToDisplay(color), alpha);
 }
