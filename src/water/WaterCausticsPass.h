@@ -16,6 +16,8 @@ public:
     Skerrow::ProfilingSampler m_WaterCaustics_Profile{"Render Water Caustics"};
     std::shared_ptr<Skerrow::Material> WaterCausticMaterial;
 
+    WaterCausticsPass() { readsCameraDepth = true; } // the bed's position behind each pixel
+
     /// The square of side `size` in the plane y = 0, four vertices, triangles (0, 2, 1), (2, 3, 1).
     static std::shared_ptr<Skerrow::Mesh> GenerateCausticsMesh(float size);
     /// The sun's local-to-world matrix, or a rotation by (-45, 45, 0) without a sun.

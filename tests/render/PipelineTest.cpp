@@ -180,6 +180,46 @@ TEST_F(GLScene, FeaturePassesRunByEventWithTemporaryTargets) {
     EXPECT_FALSE(ShaderGlobals::Values().HasProperty("_TestMap")) << "released after the camera";
 }
 
+namespace {
+// Notes whether the scene's depth copy exists when its pass runs, after the opaques.
+struct DepthReaderFeature : RendererFeature {
+    struct Reader : RenderPass {
+        bool sawDepth = false;
+        void Execute(RenderContext&, RenderingData&) override {
+            sawDepth = ShaderGlobals::Values().GetTexture("_CameraDepthTexture") != nullptr;
+        }
+    };
+    Reader reader;
+    void Create() override { reader.renderPassEvent = RenderPassEvent::AfterRenderingSkybox + 1; }
+    void AddRenderPasses(SceneRenderer& r, RenderingData&) override { r.EnqueuePass(&reader); }
+};
+} // namespace
+
+TEST_F(GLScene, TheDepthCopyIsMadeOnlyWhenAPassReadsItOrTheCameraAsks) {
+    Add(Primitives::Box({2, 2, 2}), {0, 0, 5}, {0.9f, 0.1f, 0.1f, 1});
+    auto feature = std::make_shared<DepthReaderFeature>();
+    RenderPipeline::AddFeature(feature);
+    auto& data = camera->gameObject().AddComponent<PipelineCameraData>();
+    const struct {
+        bool reads;
+        CameraOverride camera;
+        bool copied;
+    } cases[] = {
+        {false, CameraOverride::UsePipelineSettings, false}, // nothing reads it: no wait for it
+        {true, CameraOverride::UsePipelineSettings, true},
+        {false, CameraOverride::On, true},
+        {true, CameraOverride::Off, false},
+    };
+    for (const auto& c : cases) {
+        ShaderGlobals::Values().Remove(PropertyToID("_CameraDepthTexture"));
+        feature->reader.readsCameraDepth = c.reads;
+        data.requiresDepthTexture = c.camera;
+        Frame();
+        EXPECT_EQ(feature->reader.sawDepth, c.copied) << "reads " << c.reads;
+    }
+    RenderPipeline::RemoveFeature(feature.get());
+}
+
 TEST_F(GLScene, ObliqueProjectionClipsBelowThePlane) {
     Add(Primitives::Box({2, 2, 2}), {0, -1.5f, 5}, {0.9f, 0.1f, 0.1f, 1}); // under y = 0
     camera->transform().SetPosition({0, 0.5f, 0});

@@ -120,7 +120,8 @@ enum class CameraOverride { UsePipelineSettings, Off, On };
 class PipelineCameraData : public Component {
 public:
     bool renderShadows = true;
-    /// "_CameraDepthTexture" after the opaques (the caustics and the sea read it).
+    /// "_CameraDepthTexture" after the opaques: On always; by the pipeline setting, only when a
+    /// pass of the camera reads it (the caustics).
     CameraOverride requiresDepthTexture = CameraOverride::UsePipelineSettings;
     /// Kept for the record: the opaque colour copy is not made (the sea blends instead).
     CameraOverride requiresColorTexture = CameraOverride::UsePipelineSettings;

@@ -203,6 +203,10 @@ class RenderPass {
 public:
     virtual ~RenderPass() = default;
     int renderPassEvent = RenderPassEvent::AfterRenderingOpaques;
+    /// The pass samples "_CameraDepthTexture". The copy after the opaques is made only when a
+    /// pass of the camera asks for it: on a software rasteriser it waits for the whole opaque
+    /// scene to be drawn before anything else can be queued.
+    bool readsCameraDepth = false;
 
     /// Before Execute, per camera: choose a target with ConfigureTarget / ConfigureClear.
     virtual void Configure(CommandList& cmd, const RenderTextureDescriptor& cameraTargetDescriptor) {

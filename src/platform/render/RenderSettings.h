@@ -81,7 +81,7 @@ struct PipelineSettings {
     /// World heights (metres) between which shadows are received: the map covers only this layer
     /// of what the camera sees.
     float shadowReceiversBottom = -4.0f, shadowReceiversTop = 80.0f;
-    bool supportsCameraDepthTexture = true; // the caustics and the sea read the scene depth
+    bool supportsCameraDepthTexture = true; // for the passes that read it (the caustics)
     bool supportsCameraOpaqueTexture = false;
     int rendererCount = 2; // 0: the full forward renderer, 1: the light mirror renderer
     /// Each renderer (by index) leaves out what would cover less than this many pixels of its

@@ -723,9 +723,13 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
             }
         }
     } else {
-        if (wantsDepth_ && !target_.depthOnly) passes_.push_back(&copyDepthPass_);
         for (const auto& f : RenderPipeline::features(rendererIndex_))
             if (f && f->isActive) f->AddRenderPasses(*this, data);
+        const bool forced = pd && pd->requiresDepthTexture == CameraOverride::On;
+        const bool read = std::any_of(passes_.begin(), passes_.end(),
+                                      [](const RenderPass* p) { return p->readsCameraDepth; });
+        // First among the passes of its event, as when it was queued before the features'.
+        if (wantsDepth_ && (forced || read)) passes_.insert(passes_.begin(), &copyDepthPass_);
         passes_.push_back(&opaquePass_);
         passes_.push_back(&skyPass_);
         passes_.push_back(&transparentPass_);
