@@ -6,10 +6,6 @@
 uniform vec4 _Tint = vec4(1.0);
 uniform float _Exposure = 1.0;
 uniform float _SunSize = 0.035;
-// 0 leaves the sun and its glow out: a reflection probe's capture, since the sea's and the lit
-// materials' own highlights reflect the sun, and a reflected disc and glow clipped to white in an
-// 8-bit cube drew flat white blotches on the waves.
-uniform float _SunShown = 1.0;
 uniform float _NightFade = 0.0;
 uniform float _Rotation = 85.0; // degrees the star field is turned about the vertical
 //! pass Sky
@@ -54,14 +50,14 @@ void main() {
     // limb, both gone below the horizon.
     float mu = max(dot(d, l), 0.0);
     vec3 sunColor = Linear(_MainLightColor.rgb);
-    float upSun = smoothstep(-0.03, 0.02, d.y) * _SunShown;
+    float upSun = smoothstep(-0.03, 0.02, d.y);
     sky += sunColor * (pow(mu, 8.0) * (0.2 + 0.2 * haze) + pow(mu, 64.0) * 0.35) * upSun;
     float rim = 1.0 - _SunSize * 0.015, edge = 1.0 - _SunSize * 0.02;
     float disc = smoothstep(edge, rim, mu);
     float limb = 0.8 + 0.2 * smoothstep(rim, 1.0, mu);
     // The disc keeps the light's hue (orange low down) instead of burning out to white.
     vec3 discColor = sunColor / max(max(sunColor.r, sunColor.g), max(sunColor.b, 1e-3)) * 1.7;
-    sky = mix(sky, discColor, disc * limb * smoothstep(-0.004, 0.004, d.y) * _SunShown);
+    sky = mix(sky, discColor, disc * limb * smoothstep(-0.004, 0.004, d.y));
     // Stars come out as the night fades in, on a field that turns with the time of day, and hide
     // in the haze.
     if (_NightFade > 0.01 && d.y > 0.0) {

@@ -88,10 +88,8 @@ protected:
             }
             const Vec3 p = cam.transform().position();
             Graphics::DrawMesh(sea_, Mat4::Translate({p.x, 0, p.z}), seaMaterial_, 0, &cam);
-            if (RenderSettings::skybox) RenderSettings::skybox->SetFloat("_SunShown", 0);
         });
         after_ = ReflectionProbe::afterCapture.Add([this](ReflectionProbe&, Camera&) {
-            if (RenderSettings::skybox) RenderSettings::skybox->SetFloat("_SunShown", 1);
             for (Renderer* r : hidden_)
                 r->forceHidden = false;
             hidden_.clear();
