@@ -204,9 +204,19 @@ void main() {
     float lobe = mix(5000.0, 120.0, smoothstep(4.0, 300.0, dist));
     vec3 nw = fwidth(n);
     lobe /= 1.0 + lobe * dot(nw, nw) * 2.0;
-    // Facets turned away from the sun have none: most of the sea skips the power.
+    // Facets turned away from the sun have none: most of the sea skips the power. Near the
+    // sun's mirror direction, ripples far finer than the waves' normals break the glint up:
+    // without them a smooth facet metres across mirrors the sun over all of it, one flat patch.
+    vec2 rippleUV = v_World.xz * 0.9 + t * vec2(0.05, -0.03);
+    vec2 rippleDx = dFdx(rippleUV), rippleDy = dFdy(rippleUV);
     float rl = dot(r, l), spec = 0.0;
-    if (rl > 0.0) spec = pow(rl, lobe) * min(lobe * 0.0025, 3.0);
+    if (rl > 0.9) {
+        vec2 d3 = textureGrad(_SurfaceMap, rippleUV, rippleDx, rippleDy).xy * 2.0 - 1.0;
+        vec3 rg = reflect(-v, normalize(n + vec3(d3.x, 0.0, d3.y) * 0.6));
+        rg.y = abs(rg.y);
+        rl = dot(rg, l);
+        if (rl > 0.0) spec = pow(rl, lobe) * min(lobe * 0.0025, 3.0);
+    }
     vec3 highlight = sun * min(spec, 2.5) * shadow;
 
     // Foam: at the shore, on the crests and wherever the effects map asks for it.

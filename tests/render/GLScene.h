@@ -3,7 +3,9 @@
 // camera and a sun. Frames are tiny (the CI machine has two cores and runs these under ASan).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Runtime.h"
 #include "platform/render/GraphicsDevice.h"
@@ -77,5 +79,41 @@ protected:
     Camera* camera = nullptr;
     Light* sun = nullptr;
 };
+
+/// One row (or column) across a soft edge: where it is, and where the brightness crosses 25, 50
+/// and 75 % of the way from one side to the other.
+struct EdgeRow {
+    float y, x25, x50, x75;
+};
+
+/// A straight line fitted to an edge's 50 % crossings: how steep it is, how soft the edge is (the
+/// mean 25-75 % distance) and how far the crossings stray from the line. A staircase of magnified
+/// texels strays by about its step; a filtered edge only by a fraction of its softness.
+struct EdgeFit {
+    double slope = 0, width = 0, rms = 0;
+};
+
+inline EdgeFit FitEdge(const std::vector<EdgeRow>& edge) {
+    double sy = 0, sx = 0, syy = 0, sxy = 0, width = 0;
+    const double n = static_cast<double>(edge.size());
+    for (const EdgeRow& r : edge) {
+        sy += r.y;
+        sx += r.x50;
+        syy += r.y * r.y;
+        sxy += r.x50 * r.y;
+        width += std::abs(r.x75 - r.x25);
+    }
+    EdgeFit fit;
+    fit.width = width / n;
+    fit.slope = (n * sxy - sy * sx) / (n * syy - sy * sy);
+    const double offset = (sx - fit.slope * sy) / n;
+    double sq = 0;
+    for (const EdgeRow& r : edge) {
+        const double d = r.x50 - (fit.slope * r.y + offset);
+        sq += d * d;
+    }
+    fit.rms = std::sqrt(sq / n);
+    return fit;
+}
 
 } // namespace Skerrow::Test

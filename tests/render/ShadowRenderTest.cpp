@@ -7,6 +7,8 @@
 #include "GLScene.h"
 
 using namespace Skerrow;
+using Skerrow::Test::EdgeRow;
+using Skerrow::Test::FitEdge;
 using Skerrow::Test::GLScene;
 
 // A slanted board's shadow on open ground, seen from 20 m up as a boat's shadow is from the drone,
@@ -41,10 +43,7 @@ TEST_F(GLScene, ShadowEdgesAreSoftAndStraightAtTheLowestMapSize) {
     };
     // Down each column from the top of the picture, where the ground goes from lit into the
     // shadow: a quarter, half and three quarters of the way, to a fraction of a pixel.
-    struct Row {
-        float y, x25, x50, x75; // here: the column, and the crossings along it
-    };
-    std::vector<Row> edge;
+    std::vector<EdgeRow> edge;
     float contrast = 0;
     for (int x = 10; x < W - 10; ++x) {
         float lit = 0, dark = 1e9f;
@@ -70,25 +69,9 @@ TEST_F(GLScene, ShadowEdgesAreSoftAndStraightAtTheLowestMapSize) {
     ASSERT_GT(contrast, 40) << "a shadow shows";
     ASSERT_GE(edge.size(), 50u) << "the shadow's edge crosses the picture";
     // The long edge only, not the shadow's ends.
-    edge = std::vector<Row>(edge.begin() + static_cast<long>(edge.size() / 6),
-                            edge.end() - static_cast<long>(edge.size() / 6));
-    double sy = 0, sx = 0, syy = 0, sxy = 0, width = 0;
-    const double n = static_cast<double>(edge.size());
-    for (const Row& r : edge) {
-        sy += r.y;
-        sx += r.x50;
-        syy += r.y * r.y;
-        sxy += r.x50 * r.y;
-        width += r.x25 - r.x75;
-    }
-    width /= n;
-    const double slope = (n * sxy - sy * sx) / (n * syy - sy * sy), offset = (sx - slope * sy) / n;
-    double sq = 0;
-    for (const Row& r : edge) {
-        const double d = r.x50 - (slope * r.y + offset);
-        sq += d * d;
-    }
-    const double rms = std::sqrt(sq / n);
+    edge = std::vector<EdgeRow>(edge.begin() + static_cast<long>(edge.size() / 6),
+                                edge.end() - static_cast<long>(edge.size() / 6));
+    const auto [slope, width, rms] = FitEdge(edge);
     std::printf("shadow edge: %zu columns, slope %.2f px/column, %.2f px wide, off the line by %.2f px rms\n",
                 edge.size(), slope, width, rms);
     EXPECT_GT(std::abs(slope), 0.2) << "the edge is slanted, so a staircase would show";

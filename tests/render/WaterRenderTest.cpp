@@ -13,6 +13,8 @@
 #include "water/WaterSystemFeature.h"
 
 using namespace Skerrow;
+using Skerrow::Test::EdgeRow;
+using Skerrow::Test::FitEdge;
 using Skerrow::Test::GLScene;
 using WaterSystem::Water;
 
@@ -372,10 +374,7 @@ TEST_F(WaterScene, ReflectedEdgesStayStraightAtTheMirrorsReducedSize) {
     ASSERT_GT(horizon, 40);
     // On each row under the horizon: where the reflection's left edge crosses a quarter, half and
     // three quarters of the way from the sea to the post's reflected red, to a fraction of a pixel.
-    struct Row {
-        float y, x25, x50, x75;
-    };
-    std::vector<Row> edge;
+    std::vector<EdgeRow> edge;
     for (int y = horizon - 8; y > horizon - 60 && y > 2; --y) {
         float lo = 1e9f, hi = -1e9f;
         for (int x = 0; x < W; ++x) {
@@ -397,23 +396,7 @@ TEST_F(WaterScene, ReflectedEdgesStayStraightAtTheMirrorsReducedSize) {
     ASSERT_GE(edge.size(), 20u) << "the post's reflection is on screen";
     // A straight line through the half-way crossings; how far they stray from it, against how
     // soft the edge is: steps much smaller than the edge's own blur do not read as steps.
-    double sy = 0, sx = 0, syy = 0, sxy = 0, width = 0;
-    const double n = static_cast<double>(edge.size());
-    for (const Row& r : edge) {
-        sy += r.y;
-        sx += r.x50;
-        syy += r.y * r.y;
-        sxy += r.x50 * r.y;
-        width += r.x75 - r.x25;
-    }
-    width /= n;
-    const double slope = (n * sxy - sy * sx) / (n * syy - sy * sy), offset = (sx - slope * sy) / n;
-    double sq = 0;
-    for (const Row& r : edge) {
-        const double d = r.x50 - (slope * r.y + offset);
-        sq += d * d;
-    }
-    const double rms = std::sqrt(sq / n);
+    const auto [slope, width, rms] = FitEdge(edge);
     std::printf("reflected edge: %zu rows, slope %.2f px/row, %.2f px wide, off the line by %.2f px rms\n",
                 edge.size(), slope, width, rms);
     EXPECT_GT(std::abs(slope), 0.2) << "the edge is slanted, so a staircase would show";
