@@ -209,15 +209,15 @@ void main() {
     // without them a smooth facet metres across mirrors the sun over all of it, one flat patch.
     vec2 rippleUV = v_World.xz * 0.9 + t * vec2(0.05, -0.03);
     vec2 rippleDx = dFdx(rippleUV), rippleDy = dFdy(rippleUV);
-    float rl = dot(r, l), spec = 0.0;
+    float rl = dot(r, l), glint = 0.0;
     if (rl > 0.9) {
         vec2 d3 = textureGrad(_SurfaceMap, rippleUV, rippleDx, rippleDy).xy * 2.0 - 1.0;
         vec3 rg = reflect(-v, normalize(n + vec3(d3.x, 0.0, d3.y) * 0.6));
         rg.y = abs(rg.y);
         rl = dot(rg, l);
-        if (rl > 0.0) spec = pow(rl, lobe) * min(lobe * 0.0025, 3.0);
+        if (rl > 0.0) glint = pow(rl, lobe) * min(lobe * 0.0025, 3.0);
     }
-    vec3 highlight = sun * min(spec, 2.5) * shadow;
+    vec3 highlight = sun * min(glint, 2.5) * shadow;
 
     // Foam: at the shore, on the crests and wherever the effects map asks for it.
     float shore = 1.0 - smoothstep(0.0, 1.6, bedDepth);

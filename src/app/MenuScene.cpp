@@ -30,21 +30,21 @@ std::shared_ptr<Material> PreviewMaterial(const char* name) {
 }
 
 // The hull and its motor as the race draws them, without the body, engine and sounds.
-GameObject& PreviewModel(Runtime& rt, Transform& turntable, const Hulls::HullSpec& spec) {
-    GameObject& root = rt.CreateObject("Preview " + spec.type);
+GameObject& PreviewModel(Runtime& rt, Transform& turntable, const Hulls::HullSpec& design) {
+    GameObject& root = rt.CreateObject("Preview " + design.type);
     root.transform().SetParent(&turntable, false);
-    const Vec3 up{0, spec.freeboard, 0};
+    const Vec3 up{0, design.freeboard, 0};
     GameObject& hull = rt.CreateObject("Hull");
     hull.transform().SetParent(&root.transform(), false);
     hull.transform().SetLocalPosition(up);
     auto& hr = hull.AddComponent<MeshRenderer>();
-    hr.mesh = spec.shape.BuildMesh();
+    hr.mesh = design.shape.BuildMesh();
     hr.SetSharedMaterial(PreviewMaterial("Hull"));
     GameObject& motor = rt.CreateObject("Engine");
     motor.transform().SetParent(&root.transform(), false);
-    motor.transform().SetLocalPosition(spec.shape.TransomTop() + up + Vec3(0, 0.02f, -0.04f));
+    motor.transform().SetLocalPosition(design.shape.TransomTop() + up + Vec3(0, 0.02f, -0.04f));
     auto& mr = motor.AddComponent<MeshRenderer>();
-    mr.mesh = HullShape::BuildOutboardMesh(spec.shape.depth + 0.15f);
+    mr.mesh = HullShape::BuildOutboardMesh(design.shape.depth + 0.15f);
     mr.SetSharedMaterial(PreviewMaterial("Outboard"));
     return root;
 }
@@ -111,8 +111,8 @@ void BuildMenuScene(Runtime& rt) {
 
     GameObject& turntable = rt.CreateObject("Boat Preview");
     auto& preview = turntable.AddComponent<MenuPreview>();
-    for (const Hulls::HullSpec& spec : Hulls::All())
-        preview.models.push_back(&PreviewModel(rt, turntable.transform(), spec));
+    for (const Hulls::HullSpec& design : Hulls::All())
+        preview.models.push_back(&PreviewModel(rt, turntable.transform(), design));
     for (size_t i = 1; i < preview.models.size(); ++i)
         preview.models[i]->SetActive(false);
 }

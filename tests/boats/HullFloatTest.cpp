@@ -38,20 +38,20 @@ float BoxPenetration(const GameObject& a, const GameObject& b) {
 } // namespace
 
 TEST(HullFloat, EachHullRestsOnItsDrawnWaterline) {
-    for (const Hulls::HullSpec& spec : Hulls::All()) {
-        SCOPED_TRACE(spec.type);
+    for (const Hulls::HullSpec& design : Hulls::All()) {
+        SCOPED_TRACE(design.type);
         BoatTest::World w;
-        GameObject& root = w.rt.CreateObject(spec.type);
-        Hulls::Build(root, spec);
+        GameObject& root = w.rt.CreateObject(design.type);
+        Hulls::Build(root, design);
         for (int i = 0; i < 300; ++i)
             w.Step(); // 6 s
         const Transform& t = root.transform();
         const Rigidbody& rb = *root.GetComponent<Rigidbody>();
         EXPECT_LT(rb.velocity().Length(), 0.05f) << "settled";
         // The deck edge amidships and at the transom, the keel amidships, in the hull's drawing.
-        const float deckMid = t.TransformPoint({0.5f * spec.shape.beam, spec.freeboard, 0}).y;
-        const float deckAft = t.TransformPoint({0, spec.freeboard, -0.5f * spec.shape.length}).y;
-        const float keel = t.TransformPoint({0, spec.freeboard - spec.shape.depth, 0}).y;
+        const float deckMid = t.TransformPoint({0.5f * design.shape.beam, design.freeboard, 0}).y;
+        const float deckAft = t.TransformPoint({0, design.freeboard, -0.5f * design.shape.length}).y;
+        const float keel = t.TransformPoint({0, design.freeboard - design.shape.depth, 0}).y;
         EXPECT_GT(deckMid, 0.3f) << "topsides show amidships";
         EXPECT_GT(deckAft, 0.2f) << "the transom is not awash";
         EXPECT_LT(keel, -0.15f) << "the hull sits in the water, not on it";
@@ -62,7 +62,7 @@ TEST(HullFloat, EachHullRestsOnItsDrawnWaterline) {
 // and at a glance: the drawn hulls (their footprints) never overlap by more than a few
 // centimetres, their collider boxes never meet, and neither is pushed under or lifted out.
 TEST(HullFloat, BoatsDrivenIntoEachOtherStayApartAndAfloat) {
-    const Hulls::HullSpec& spec = Hulls::All().front();
+    const Hulls::HullSpec& design = Hulls::All().front();
     struct Case {
         const char* what;
         Vec3 other;
@@ -80,9 +80,9 @@ TEST(HullFloat, BoatsDrivenIntoEachOtherStayApartAndAfloat) {
         BoatTest::World w;
         GameObject& a = w.rt.CreateObject("a");
         GameObject& b = w.rt.CreateObject("b");
-        Hulls::Build(a, spec);
+        Hulls::Build(a, design);
         b.transform().SetPositionAndRotation(c.other, Quat::Euler(0, c.otherYaw, 0));
-        Hulls::Build(b, spec);
+        Hulls::Build(b, design);
         Engine& ea = *a.GetComponentInChildren<Engine>();
         Engine& eb = *b.GetComponentInChildren<Engine>();
         const HullContact &ca = *a.GetComponent<HullContact>(), &cb = *b.GetComponent<HullContact>();
