@@ -30,6 +30,22 @@ bool IsRed(const Pixel& p) {
     return p.r > 90 && p.r > p.g + 50 && p.r > p.b + 50;
 }
 
+// A still, calm sea in cube-map reflection mode ahead of the camera.
+void CubeMapSeaInView(Runtime& rt, Camera& camera, float amplitude) {
+    rt.SetTimeScale(0);
+    camera.transform().SetPosition({0, 3, -10});
+    camera.transform().SetRotation(Quat::Euler(8, 0, 0));
+    auto& sea = rt.CreateObject("Water");
+    sea.SetActive(false);
+    sea.SetLayer(Layers::NameToLayer("Water"));
+    auto surface = WaterSystem::Data::WaterSurfaceData::Load("water/IslandSurfaceData.json");
+    surface->_basicWaveSettings.amplitude = amplitude;
+    auto settings = std::make_shared<WaterSystem::Data::WaterSettingsData>();
+    settings->refType = WaterSystem::Data::ReflectionType::Cubemap;
+    sea.AddComponent<WaterSystem::Water>(surface, settings);
+    sea.SetActive(true);
+}
+
 } // namespace
 
 TEST_F(GLScene, ProbeCapturesTheSceneIntoTheRightFacesOnlyWhenAsked) {
@@ -85,18 +101,7 @@ TEST_F(GLScene, ProbeCapturesTheSceneIntoTheRightFacesOnlyWhenAsked) {
 }
 
 TEST_F(GLScene, SeaInCubeMapModeAndGlossySurfacesReflectWhatTheProbeSaw) {
-    runtime->SetTimeScale(0);
-    camera->transform().SetPosition({0, 3, -10});
-    camera->transform().SetRotation(Quat::Euler(8, 0, 0));
-    auto& sea = runtime->CreateObject("Water");
-    sea.SetActive(false);
-    sea.SetLayer(Layers::NameToLayer("Water"));
-    auto surface = WaterSystem::Data::WaterSurfaceData::Load("water/IslandSurfaceData.json");
-    surface->_basicWaveSettings.amplitude = 0.2f;
-    auto settings = std::make_shared<WaterSystem::Data::WaterSettingsData>();
-    settings->refType = WaterSystem::Data::ReflectionType::Cubemap;
-    sea.AddComponent<WaterSystem::Water>(surface, settings);
-    sea.SetActive(true);
+    CubeMapSeaInView(*runtime, *camera, 0.2f);
 
     auto& probe = runtime->CreateObject("Probe").AddComponent<ReflectionProbe>();
     probe.transform().SetPosition({0, 2, 0});
@@ -137,18 +142,7 @@ TEST_F(GLScene, SeaInCubeMapModeAndGlossySurfacesReflectWhatTheProbeSaw) {
 }
 
 TEST_F(GLScene, ProxySphereMirrorsANearbyObjectWhereItStandsNotWhereTheProbeSeesIt) {
-    runtime->SetTimeScale(0);
-    camera->transform().SetPosition({0, 3, -10});
-    camera->transform().SetRotation(Quat::Euler(8, 0, 0));
-    auto& sea = runtime->CreateObject("Water");
-    sea.SetActive(false);
-    sea.SetLayer(Layers::NameToLayer("Water"));
-    auto surface = WaterSystem::Data::WaterSurfaceData::Load("water/IslandSurfaceData.json");
-    surface->_basicWaveSettings.amplitude = 0.1f;
-    auto settings = std::make_shared<WaterSystem::Data::WaterSettingsData>();
-    settings->refType = WaterSystem::Data::ReflectionType::Cubemap;
-    sea.AddComponent<WaterSystem::Water>(surface, settings);
-    sea.SetActive(true);
+    CubeMapSeaInView(*runtime, *camera, 0.1f);
     // A red block straight ahead of the camera; the probe stands well off to its side, so along
     // the camera's reflected rays it sees open sky.
     Add(Primitives::Box({8, 8, 8}), {0, 4, 40}, {0.95f, 0.05f, 0.05f, 1}, 9);
