@@ -42,6 +42,8 @@ Label& Text(Runtime& rt, Transform& parent, const char* name, float fontSize, Ve
     l.valign = TextVAlign::Top;
     l.overflow = TextOverflow::Wrap;
     l.color = {1, 1, 1, 1};
+    // The panels already darken what is behind; a drop shadow would draw every glyph twice.
+    l.effect = TextEffect::None;
     return l;
 }
 
