@@ -7,6 +7,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
+#include "water/PlanarReflections.h"
 
 namespace Skerrow {
 
@@ -56,14 +57,21 @@ void TerrainDetail::Select(const Camera& camera) {
 }
 
 void TerrainDetail::OnEnable() {
-    subscription_ = RenderPipeline::beginCameraRendering.Add([this](RenderContext&, Camera& camera) {
+    auto select = [this](RenderContext&, Camera& camera) {
         if (camera.cameraType != CameraType::Preview) Select(camera);
-    });
+    };
+    subscription_ = RenderPipeline::beginCameraRendering.Add(select);
+    // The mirror renders inside its camera's turn, with its own (coarser) settings: choose for
+    // it, then again for the camera, whichever order the begin-camera handlers run in.
+    mirrorBegin_ = WaterSystem::PlanarReflections::BeginPlanarReflections.Add(select);
+    mirrorEnd_ = WaterSystem::PlanarReflections::EndPlanarReflections.Add(select);
 }
 
 void TerrainDetail::OnDisable() {
     RenderPipeline::beginCameraRendering.Remove(subscription_);
-    subscription_ = 0;
+    WaterSystem::PlanarReflections::BeginPlanarReflections.Remove(mirrorBegin_);
+    WaterSystem::PlanarReflections::EndPlanarReflections.Remove(mirrorEnd_);
+    subscription_ = mirrorBegin_ = mirrorEnd_ = 0;
 }
 
 } // namespace Skerrow

@@ -9,7 +9,8 @@
 // detail further away) and QualitySettings::maximumLODLevel skips the most detailed versions, as
 // for the scenery's LOD groups. Orthographic cameras (captures) get the most detailed version.
 // Hides: the choice hides the other versions' renderers (Renderer::forceHidden), so the shadow
-// map and the sea's mirror, drawn inside the camera's render, use the camera's choice.
+// map, drawn inside the camera's render, uses the camera's choice; the sea's mirror, rendered
+// inside the camera's turn too, gets a choice of its own and the camera's is made again after it.
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -48,7 +49,7 @@ public:
 
 private:
     std::vector<Tile> tiles_;
-    int subscription_ = 0;
+    int subscription_ = 0, mirrorBegin_ = 0, mirrorEnd_ = 0;
 };
 
 } // namespace Skerrow

@@ -11,10 +11,13 @@
 #include "platform/core/Runtime.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderPass.h"
+#include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
 #include "scenery/IslandLevel.h"
 #include "scenery/IslandTerrain.h"
 #include "scenery/TerrainDetail.h"
+#include "water/PlanarReflections.h"
 
 using namespace Skerrow;
 
@@ -152,4 +155,36 @@ TEST(TerrainDetail, TheLevelShowsNearTilesFineAndFarTilesCoarse) {
     detail->Select(cam);
     EXPECT_EQ(detail->tiles().front().versions.front()->shadowCastingMode, ShadowCastingMode::On);
     QualitySettings::lodBias = bias;
+}
+
+// The sea's mirror renders inside the camera's turn with its own, coarser choice; the camera's own
+// frame must not keep it.
+TEST(TerrainDetail, TheMirrorsChoiceDoesNotStayForTheCameraAfterIt) {
+    Runtime rt;
+    IslandLevel::Options options;
+    options.coursePoints = {{-300, 0, -300}, {300, 0, 300}};
+    IslandLevel::Build(rt, rt.activeScene(), options);
+    auto* detail = rt.Find("Terrain")->GetComponent<TerrainDetail>();
+    ASSERT_TRUE(detail);
+    GameObject& eye = rt.CreateObject("Eye");
+    Camera& cam = eye.AddComponent<Camera>();
+    eye.transform().SetPosition({IslandTerrain::Generate(options.terrain).ShoreRadius(0) + 20, 2, 0});
+    GameObject& mirrorObject = rt.CreateObject("Mirror");
+    Camera& mirror = mirrorObject.AddComponent<Camera>();
+    mirror.cameraType = CameraType::Reflection;
+    mirrorObject.transform().SetPosition({0, 5000, 0}); // so far off that every tile goes coarse
+    auto shown = [&] {
+        std::vector<int> out;
+        for (const TerrainDetail::Tile& tile : detail->tiles())
+            for (size_t k = 0; k < tile.versions.size(); ++k)
+                if (!tile.versions[k]->forceHidden) out.push_back(static_cast<int>(k));
+        return out;
+    };
+    RenderContext context;
+    RenderPipeline::beginCameraRendering.Raise(context, cam);
+    const std::vector<int> forCamera = shown();
+    WaterSystem::PlanarReflections::BeginPlanarReflections.Raise(context, mirror);
+    EXPECT_NE(shown(), forCamera);
+    WaterSystem::PlanarReflections::EndPlanarReflections.Raise(context, cam);
+    EXPECT_EQ(shown(), forCamera);
 }
