@@ -1,6 +1,8 @@
 #pragma once
 // The caustics pass: a 1000 m square on y = 0 under the camera, drawn with the caustics material,
-// which lights (or darkens) the sea bed with the caustic texture projected along the sun.
+// which lights (or darkens) the sea bed with the caustic texture projected along the sun. It finds
+// the bed in the sea's top-down capture, not in the camera's depth, so the frame does not wait
+// for its opaque scene to be drawn before going on.
 #include <memory>
 #include <string>
 
@@ -15,8 +17,6 @@ public:
     const std::string k_RenderWaterCausticsTag = "Render Water Caustics";
     Skerrow::ProfilingSampler m_WaterCaustics_Profile{"Render Water Caustics"};
     std::shared_ptr<Skerrow::Material> WaterCausticMaterial;
-
-    WaterCausticsPass() { readsCameraDepth = true; } // the bed's position behind each pixel
 
     /// The square of side `size` in the plane y = 0, four vertices, triangles (0, 2, 1), (2, 3, 1).
     static std::shared_ptr<Skerrow::Mesh> GenerateCausticsMesh(float size);

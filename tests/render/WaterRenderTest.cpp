@@ -191,37 +191,42 @@ TEST_F(WaterScene, StructuredBufferAndVectorArrayGiveTheSamePicture) {
 // a little dimmer, about as bright on average as the bed without them, softer and fainter deeper
 // down, and nothing above the water changes. (An earlier version asked only that most of the
 // bed's pixels change; a high-contrast net of dark cells and thin lines passed that and read as
-// cracked dry mud, so the pattern's range and balance are what is checked now.)
-TEST_F(GLScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
+// cracked dry mud, so the pattern's range and balance are what is checked now.) The bed is found
+// in the sea's top-down capture, so the sea is there but left out of the camera's view, and the
+// camera's depth is never copied for them.
+TEST_F(WaterScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
+    runtime->SetTimeScale(1); // the pattern drifts with time
     sun->shadows = LightShadows::None;
+    Water& water = AddWater();
+    camera->cullingMask &= ~(1u << static_cast<unsigned>(Layers::NameToLayer("Water")));
     auto& bed =
         Add(Primitives::Grid(40, 40, 4, 4), {0, -2, 0}, {0.8f, 0.75f, 0.6f, 1}, 10, "Skerrow/Terrain");
     Add(Primitives::Box({3, 2, 3}), {2.5f, 1, 1}, {0.3f, 0.6f, 0.3f, 1});
-    const auto token = RenderPipeline::beginCameraRendering.Add([](RenderContext&, Camera& cam) {
-        ShaderGlobals::Values().SetMatrix("_InvViewProjection",
-                                          (cam.projectionMatrix() * cam.worldToCameraMatrix()).Inverse());
-    });
-    ShaderGlobals::Values().SetFloat("_WaveHeight", 0.0f);
     auto feature = std::make_shared<WaterSystem::WaterSystemFeature>();
     feature->causticTexture = WaterSystem::WaterContent::CausticMap(128);
     auto luma = [](const Skerrow::Test::Pixel& p) { return 0.3f * p.r + 0.59f * p.g + 0.11f * p.b; };
 
     struct Seen {
         float mean = 0, low = 0, high = 0, spread = 0, moved = 0;
+        float farSpread = 0; // of the bed's farther half on screen
         int bedPixels = 0, otherChanged = 0;
     };
     // The bed `depth` metres down, seen from 6 m above the water: without caustics, with, and 2 s
     // later.
     auto look = [&](float depth) {
         bed.transform().SetPosition({0, -depth, 0});
+        water.CaptureDepthMap();
         camera->transform().SetPosition({0, 6, -6});
         camera->transform().SetRotation(Quat::Euler(depth > 5 ? 55.0f : 40.0f, 0, 0));
         RenderPipeline::RemoveFeature(feature.get());
         Frame();
         const auto plain = Pixels();
         RenderPipeline::AddFeature(feature);
+        ShaderGlobals::Values().Remove(PropertyToID("_CameraDepthTexture"));
         Frame();
         const auto lit = Pixels();
+        EXPECT_EQ(ShaderGlobals::Values().GetTexture("_CameraDepthTexture"), nullptr)
+            << "caustics made the frame copy (and wait for) the camera's depth";
         for (int i = 0; i < 120; ++i)
             Frame();
         const auto later = Pixels();
@@ -233,7 +238,7 @@ TEST_F(GLScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
         }
         Seen s;
         std::vector<float> ratios;
-        double moved = 0;
+        double moved = 0, farSum = 0, farSq = 0, farCount = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 const auto a = At(plain, x, y), b = At(lit, x, y), c = At(later, x, y);
@@ -241,6 +246,11 @@ TEST_F(GLScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
                 if (a.r > a.b + 20 && a.r >= a.g) {
                     ratios.push_back(luma(b) / std::max(luma(a), 1.0f));
                     moved += std::abs(luma(c) - luma(b));
+                    if (y >= kH / 2) {
+                        farSum += ratios.back();
+                        farSq += ratios.back() * ratios.back();
+                        ++farCount;
+                    }
                 } else {
                     s.otherChanged += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 3;
                 }
@@ -258,13 +268,16 @@ TEST_F(GLScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
         s.low = ratios[ratios.size() / 20];
         s.high = ratios[ratios.size() * 19 / 20];
         s.moved = static_cast<float>(moved / ratios.size());
+        if (farCount > 0) {
+            const double m = farSum / farCount;
+            s.farSpread = static_cast<float>(std::sqrt(std::max(0.0, farSq / farCount - m * m)));
+        }
         std::printf("caustics %.0f m down: brightness x%.3f on average, %.2f .. %.2f (5-95 %%), spread %.3f, "
-                    "moved %.1f levels\n",
-                    depth, s.mean, s.low, s.high, s.spread, s.moved);
+                    "moved %.1f levels, farther half's spread %.3f\n",
+                    depth, s.mean, s.low, s.high, s.spread, s.moved, s.farSpread);
         return s;
     };
     const Seen shallow = look(2), deep = look(12);
-    RenderPipeline::beginCameraRendering.Remove(token);
 
     ASSERT_GT(shallow.bedPixels, 200);
     ASSERT_GT(deep.bedPixels, 200);
@@ -272,6 +285,8 @@ TEST_F(GLScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
     EXPECT_GT(shallow.low, 0.75f) << "no dark cracks between them";
     EXPECT_NEAR(shallow.mean, 1.0f, 0.1f) << "the bed is about as bright as without caustics";
     EXPECT_GT(shallow.spread, 0.05f) << "a pattern shows";
+    // Where the view ray would go on past the bed's far edge (deep water) it still meets the bed.
+    EXPECT_GT(shallow.farSpread, shallow.spread * 0.3f) << "over the whole shallow bed";
     EXPECT_GT(shallow.moved, 1.0f) << "and it moves";
     EXPECT_LT(deep.spread, shallow.spread * 0.5f) << "deeper down it is fainter";
     EXPECT_EQ(shallow.otherChanged + deep.otherChanged, 0) << "nothing above the water changes";
