@@ -187,6 +187,27 @@ TEST_F(WaterScene, StructuredBufferAndVectorArrayGiveTheSamePicture) {
     EXPECT_GT(MeanDiff(array, Pixels()), 1.0);
 }
 
+// The read-ahead before the opaques (it spares the sea's first tile a wait for the whole opaque
+// scene) is one draw of the sea's material that covers no pixel: the picture is the same without it.
+TEST_F(WaterScene, TheSeasReadAheadIsOneDrawThatLeavesThePictureAsItWas) {
+    AddWater(false, 0.8f);
+    Add(Primitives::Box({3, 3, 3}), {1, 1, 12}, {0.9f, 0.3f, 0.1f, 1});
+    auto feature = std::make_shared<WaterSystem::WaterSystemFeature>();
+    feature->caustics = false;
+    RenderPipeline::AddFeature(feature);
+    Frame(); // the first frame also captures the sea bed
+    Frame();
+    const auto with = Pixels();
+    const int draws = renderer->lastFrame().drawCalls;
+    auto readAhead = std::move(feature->m_ReadAheadPass);
+    Frame();
+    const auto without = Pixels();
+    RenderPipeline::RemoveFeature(feature.get());
+    ASSERT_TRUE(readAhead);
+    EXPECT_EQ(draws, renderer->lastFrame().drawCalls + 1);
+    EXPECT_EQ(MeanDiff(with, without), 0.0);
+}
+
 // Caustics are light the waves gather on the sea bed: bright, moving filaments over a floor only
 // a little dimmer, about as bright on average as the bed without them, softer and fainter deeper
 // down, and nothing above the water changes. (An earlier version asked only that most of the
