@@ -16,8 +16,6 @@ const PropertyId CausticTexture = PropertyToID("_CausticMap");
 void WaterSystemFeature::Create() {
     m_WaterFxPass = std::make_unique<WaterFxPass>();
     m_WaterFxPass->renderPassEvent = RenderPassEvent::BeforeRenderingOpaques;
-    m_ReadAheadPass = std::make_unique<WaterReadAheadPass>();
-    m_ReadAheadPass->renderPassEvent = RenderPassEvent::BeforeRenderingOpaques;
     m_CausticsPass = std::make_unique<WaterCausticsPass>();
 
     if (!causticShader) causticShader = Shader::Find("Hidden/Skerrow/Caustics");
@@ -54,7 +52,6 @@ void WaterSystemFeature::Create() {
 
 void WaterSystemFeature::AddRenderPasses(SceneRenderer& renderer, RenderingData&) {
     if (m_WaterFxPass) renderer.EnqueuePass(m_WaterFxPass.get());
-    if (m_ReadAheadPass) renderer.EnqueuePass(m_ReadAheadPass.get());
     if (m_CausticsPass && caustics) renderer.EnqueuePass(m_CausticsPass.get());
 }
 

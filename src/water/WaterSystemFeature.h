@@ -1,7 +1,6 @@
 #pragma once
 // The water's renderer feature: for every camera of the main renderer it adds the water-effects
-// pass and the sea's read-ahead (before the opaques) and the caustics pass (after the sky, or as
-// the debug mode says).
+// pass (before the opaques) and the caustics pass (after the sky, or as the debug mode says).
 #include <memory>
 
 #include "platform/render/Material.h"
@@ -10,7 +9,6 @@
 #include "platform/render/Texture.h"
 #include "water/WaterCausticsPass.h"
 #include "water/WaterFxPass.h"
-#include "water/WaterReadAheadPass.h"
 
 namespace WaterSystem {
 
@@ -24,7 +22,6 @@ public:
     };
 
     std::unique_ptr<WaterFxPass> m_WaterFxPass;
-    std::unique_ptr<WaterReadAheadPass> m_ReadAheadPass; // after the effects map, before the opaques
     std::unique_ptr<WaterCausticsPass> m_CausticsPass;
     WaterSystemSettings settings;
     /// Whether the caustics pass is added (a quality level may leave it out; the effects pass stays).
