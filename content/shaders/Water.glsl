@@ -7,7 +7,7 @@
 //! texture _PlanarReflectionTexture grey
 //! texture _WaterDepthMap white
 //! texture _AbsorptionScatteringRamp white
-// The sea: Gerstner waves from the published wave set (structured buffer or vector array), light
+// The sea: Gerstner waves from the published wave set (its per-wave terms), light
 // absorbed and scattered by depth through the colour ramp, planar or cube reflection, foam at the
 // shore, on crests and from the water-effects map, and surface detail from the normal map.
 #include "Core.glsl"
@@ -19,12 +19,6 @@ uniform float _MaxDepth = 40.0;
 uniform vec4 _MirethWater_DepthCamParams; // (depth camera y, half size, 0, 0)
 uniform float _BumpScale = 0.35;
 uniform float _Distortion = 0.035;
-#ifdef USE_STRUCTURED_BUFFER
-// Ten packed records of six floats: amplitude, direction, wavelength, origin x, origin z, omni.
-layout(std430) readonly buffer _WaveDataBuffer { float _WaveFloats[]; };
-#else
-uniform vec4 waveData[20]; // i: (amplitude, direction, wavelength, omni); i + 10: (origin, 0, 0)
-#endif
 uniform sampler2D _SurfaceMap;
 uniform sampler2D _FoamMap;
 uniform sampler2D _WaterFXMap;
@@ -33,51 +27,48 @@ uniform sampler2D _WaterDepthMap;
 uniform sampler2D _AbsorptionScatteringRamp;
 uniform samplerCube _CubemapTexture;
 
-void GetWave(int i, out float amp, out float dir, out float len, out vec2 origin, out float omni) {
-#ifdef USE_STRUCTURED_BUFFER
-    int b = i * 6;
-    amp = _WaveFloats[b];
-    dir = _WaveFloats[b + 1];
-    len = _WaveFloats[b + 2];
-    origin = vec2(_WaveFloats[b + 3], _WaveFloats[b + 4]);
-    omni = _WaveFloats[b + 5];
-#else
-    vec4 w = waveData[i];
-    amp = w.x;
-    dir = w.y;
-    len = w.z;
-    omni = w.w;
-    origin = waveData[i + 10].xy;
-#endif
+// Each wave's terms, worked out once on the CPU (see Water::WaveConstants): three entries a wave.
+uniform vec4 _WaveConstants[30];
+
+// Wave i at the rest-plane point p: its unit direction on the plane and its phase.
+void WaveAt(int i, vec2 p, float t, out vec2 d, out float phase) {
+    vec4 w0 = _WaveConstants[3 * i];
+    vec4 w1 = _WaveConstants[3 * i + 1];
+    float omni = _WaveConstants[3 * i + 2].x;
+    d = w1.xy + p * omni - w1.zw;
+    float dl2 = dot(d, d);
+    d *= dl2 > 1e-12 ? inversesqrt(dl2) : 0.0;
+    phase = w0.x * dot(d, p - w1.zw) - w0.y * t;
 }
 
-// The summed waves at a rest-plane point, as the wave sampler computes them: displacement and
-// unit normal.
-void Gerstner(vec2 p, float t, out vec3 disp, out vec3 normal) {
-    disp = vec3(0.0);
+// How far the waves carry a rest-plane point sideways.
+vec2 GerstnerShift(vec2 p, float t) {
+    vec2 shift = vec2(0.0);
+    int count = min(_WaveCount, 10);
+    for (int i = 0; i < count; ++i) {
+        vec2 d;
+        float phase;
+        WaveAt(i, p, t, d, phase);
+        shift += d * (_WaveConstants[3 * i].z * cos(phase));
+    }
+    return shift;
+}
+
+// The summed waves' height and unit normal at a rest-plane point, as the wave sampler computes
+// them.
+void Gerstner(vec2 p, float t, out float height, out vec3 normal) {
+    height = 0.0;
     vec3 s = vec3(0.0);
     int count = min(_WaveCount, 10);
-    float n = float(max(count, 1));
     for (int i = 0; i < count; ++i) {
-        float a, dirDeg, len, m;
-        vec2 o;
-        GetWave(i, a, dirDeg, len, o, m);
-        if (len <= 0.0 || a <= 0.0) continue; // such waves have no shape; they add nothing
-        float k = 6.28318 / len;
-        float c = sqrt(9.8 * k);
-        float q = 0.8 / (a * k * n);
-        float ang = dirDeg * 0.0174532924;
-        vec2 d = vec2(sin(ang), cos(ang)) * (1.0 - m) + (p - o) * m;
-        float dl = length(d);
-        d = dl > 1e-6 ? d / dl : vec2(0.0, 1.0);
-        float th = k * dot(d, p - o * m) - c * t;
-        float co = cos(th), si = sin(th);
-        disp.x += q * a * d.x * co;
-        disp.z += q * a * d.y * co;
-        disp.y += a * si / n;
-        s.x -= d.x * k * a * co * a / n;
-        s.z -= d.y * k * a * co * a / n;
-        s.y += (1.0 - q * k * a * si) * a / n;
+        vec2 d;
+        float phase;
+        WaveAt(i, p, t, d, phase);
+        float co = cos(phase), si = sin(phase);
+        vec4 w2 = _WaveConstants[3 * i + 2];
+        height += w2.y * si;
+        s.xz -= d * (_WaveConstants[3 * i].w * co);
+        s.y += w2.y + w2.z * si;
     }
     float sl = length(s);
     normal = sl > 1e-6 ? s / sl : vec3(0.0, 1.0, 0.0);
@@ -95,19 +86,19 @@ out float v_BedDepth;
 out vec3 v_Scatter;
 void main() {
     vec3 world = ObjectToWorldPos(a_Position);
-    vec3 disp, nrm;
-    Gerstner(world.xz, _Time.y, disp, nrm);
+    float height;
+    vec3 nrm;
     // Far off the waves fade to a flat sea (the coarse outer rings cannot carry them).
     float fade = 1.0 - smoothstep(250.0, 700.0, length(world.xz - _WorldSpaceCameraPos.xz));
     // The waves shift the vertex sideways (crowding it into the crests); its height is the one the
     // wave sampler gives where it ends up, over the water's rest height, so the boats floating on
     // the sampled sea sit on this surface.
-    world.xz += disp.xz * fade;
-    Gerstner(world.xz, _Time.y, disp, nrm);
-    world.y = _WaveHeight + disp.y * fade;
+    world.xz += GerstnerShift(world.xz, _Time.y) * fade;
+    Gerstner(world.xz, _Time.y, height, nrm);
+    world.y = _WaveHeight + height * fade;
     v_World = world;
     v_Normal = mix(vec3(0.0, 1.0, 0.0), nrm, fade);
-    v_Crest = disp.y * fade / max(_MaxWaveHeight, 1e-3);
+    v_Crest = height * fade / max(_MaxWaveHeight, 1e-3);
     // The sea bed's depth below this point from the top-down capture (deep where there is none),
     // and its scattering colour: smooth over the surface, so read per vertex, not per pixel.
     vec2 duv = world.xz / (2.0 * max(_MirethWater_DepthCamParams.y, 1.0)) + 0.5;
@@ -135,8 +126,8 @@ void main() {
     vec3 n = normalize(v_Normal);
 #ifdef GERSTNER_WAVES
     {
-        vec3 d;
-        Gerstner(v_World.xz, t, d, n);
+        float h;
+        Gerstner(v_World.xz, t, h, n);
     }
 #endif
     vec2 screenUV = gl_FragCoord.xy / _ScreenParams.xy;

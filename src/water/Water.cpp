@@ -1,5 +1,6 @@
 #include "water/Water.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +39,7 @@ const int WaveCount = PropertyToID("_WaveCount");
 const int CubemapTexture = PropertyToID("_CubemapTexture");
 const int WaveDataBuffer = PropertyToID("_WaveDataBuffer");
 const int WaveData = PropertyToID("waveData");
+const int WaveConstantsArray = PropertyToID("_WaveConstants");
 const int AbsorptionScatteringRamp = PropertyToID("_AbsorptionScatteringRamp");
 const int DepthCamZParams = PropertyToID("_MirethWater_DepthCamParams");
 constexpr int kSeaBedLayer = 10;
@@ -186,6 +188,8 @@ void Water::SetWaves() {
 
     ApplyReflection();
     globals.SetInt(WaveCount, static_cast<int>(_waves.size()));
+    const auto constants = WaveConstants();
+    globals.SetVectorArray(WaveConstantsArray, constants);
 
     if (_useComputeBuffer) {
         keywords.Enable("USE_STRUCTURED_BUFFER");
@@ -210,6 +214,29 @@ std::array<Skerrow::Vec4, 2 * Water::kMaxWaves> Water::GetWaveData() const {
         data[i + kMaxWaves] = {w.origin.x, w.origin.y, 0, 0};
     }
     return data;
+}
+
+std::array<Skerrow::Vec4, 3 * Water::kMaxWaves> Water::WaveConstants() const {
+    std::array<Skerrow::Vec4, 3 * kMaxWaves> out{};
+    const float n = static_cast<float>(std::max<size_t>(_waves.size(), 1));
+    for (size_t i = 0; i < _waves.size() && i < kMaxWaves; ++i) {
+        const Wave& w = _waves[i];
+        const float a = w.amplitude, m = w.onmiDir;
+        const float k = 6.28318f / w.wavelength;
+        const float speed = std::sqrt(9.8f * k);
+        const float q = 0.8f / (a * k * n);
+        const float angle = w.direction * 0.0174532924f;
+        const float terms[] = {k, speed, q, angle, m, w.origin.x, w.origin.y};
+        // The same waves the sampler skips: their formula has no value.
+        if (!(w.wavelength > 0 && a > 0) ||
+            !std::all_of(std::begin(terms), std::end(terms), [](float v) { return std::isfinite(v); }))
+            continue;
+        out[3 * i] = {k, speed, q * a, k * a * a / n};
+        out[3 * i + 1] = {std::sin(angle) * (1 - m), std::cos(angle) * (1 - m), w.origin.x * m,
+                          w.origin.y * m};
+        out[3 * i + 2] = {m, a / n, -0.8f * a / (n * n), 0};
+    }
+    return out;
 }
 
 ReflectionType Water::reflectionInUse() const {

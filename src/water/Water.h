@@ -18,6 +18,7 @@
 //   "_CubemapTexture"             the settings' cube map, for the Cubemap reflection type
 //   "_WaveDataBuffer"             USE_STRUCTURED_BUFFER on: 10 packed Wave records (24 bytes)
 //   "waveData"                    USE_STRUCTURED_BUFFER off: the 20 Vec4 of GetWaveData
+//   "_WaveConstants"              the 30 Vec4 of WaveConstants, what the sea's vertices sum
 //   "_AbsorptionScatteringRamp"   the 128 x 4 colour ramp (rows: absorption, scattering, foam)
 //   "_WaterDepthMap"              bakedDepthTex when configured, then the captured sea-bed depth
 //   "_MirethWater_DepthCamParams" (depth camera y, 250, 0, 0), at the capture
@@ -95,6 +96,11 @@ public:
     /// The vector-array form for the shaders: entry i = (amplitude, direction, wavelength,
     /// onmiDir), entry i + 10 = (origin.x, origin.y, 0, 0); unused entries zero.
     std::array<Skerrow::Vec4, 2 * kMaxWaves> GetWaveData() const;
+    /// Each wave's terms worked out once rather than per vertex, three entries per wave i (3i ..
+    /// 3i + 2): (k, speed, Q * amplitude, k * amplitude^2 / n), (direction * (1 - omni), origin *
+    /// omni), (omni, amplitude / n, -0.8 * amplitude / n^2, 0), with k = 2 pi / wavelength and n
+    /// the set's size. A wave that adds nothing (see below) and unused entries are all zero.
+    std::array<Skerrow::Vec4, 3 * kMaxWaves> WaveConstants() const;
     /// Undoes the set-up (unsubscribes, releases what Init created); the reflection component stays.
     void Cleanup();
 

@@ -29,16 +29,81 @@ protected:
         camera->transform().SetRotation(Quat::Euler(8, 0, 0));
         camera->farClipPlane = 600;
     }
-    Water& AddWater(bool vectorArray = false, float amplitude = 0.4f) {
+    // `waves`, when given, is a hand-made set used in place of the generated one.
+    Water& AddWater(bool vectorArray = false, float amplitude = 0.4f,
+                    std::vector<WaterSystem::Data::Wave> waves = {}) {
         auto& go = runtime->CreateObject("Water");
         go.SetActive(false);
         go.SetLayer(Layers::NameToLayer("Water"));
         auto surface = WaterSystem::Data::WaterSurfaceData::Load("water/IslandSurfaceData.json");
         surface->_basicWaveSettings.amplitude = amplitude; // calm by default: readable at 96 x 64
+        if (!waves.empty()) {
+            surface->_customWaves = true;
+            surface->_waves = std::move(waves);
+        }
         auto& w = go.AddComponent<Water>(surface, std::make_shared<WaterSystem::Data::WaterSettingsData>());
         w.computeOverride = vectorArray;
         go.SetActive(true);
         return w;
+    }
+    // From straight above, over a 20 m square near the look point: the drawn sea's depth against
+    // the wave sampler's heights, at each sea density.
+    void ExpectTheDrawnSeaOnTheSampledOne(Water& w, std::initializer_list<float> densities) {
+        constexpr int kN = 32;
+        constexpr float kHalf = 10, kTop = 30, kFar = 60;
+        const Vec3 centre{3.1f, 0, 4.7f};
+        auto& go = runtime->CreateObject("Above");
+        go.transform().SetPosition({centre.x, kTop, centre.z});
+        go.transform().SetUp(Vec3::Forward());
+        Camera& above = go.AddComponent<Camera>();
+        above.orthographic = true;
+        above.orthographicSize = kHalf;
+        above.nearClipPlane = 0.01f;
+        above.farClipPlane = kFar;
+        above.depth = -10;
+        above.cullingMask = 1u << w.gameObject().layer();
+        above.targetTexture = std::make_shared<RenderTexture>(
+            RenderTextureDescriptor{kN, kN, RenderTextureFormat::Default, 24});
+        runtime->SetTimeScale(0);
+        for (float density : densities) {
+            SCOPED_TRACE(density);
+            w.resources->defaultWaterMeshes = WaterSystem::WaterContent::SeaMeshes(density);
+            Frame();
+            const float t = runtime->time();
+            const auto depth = above.targetTexture->ReadDepth();
+            ASSERT_EQ(depth.size(), size_t(kN * kN));
+
+            std::vector<Vec3> points;
+            for (int j = 0; j < kN; ++j)
+                for (int i = 0; i < kN; ++i)
+                    points.push_back({centre.x + ((i + 0.5f) / kN * 2 - 1) * kHalf, 0,
+                                      centre.z + ((j + 0.5f) / kN * 2 - 1) * kHalf});
+            using WaterSystem::GerstnerWavesJobs;
+            constexpr int kKey = 987654;
+            std::vector<Vec3> heights(points.size());
+            GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // registers
+            GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // copies
+            GerstnerWavesJobs::UpdateHeights(t);
+            GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // completes
+            GerstnerWavesJobs::GetData(kKey, heights);
+
+            double worst = 0, sum = 0, range = 0, signedSum = 0;
+            float lo = 1e9f, hi = -1e9f;
+            for (size_t k = 0; k < points.size(); ++k) {
+                const float drawn = kTop - (0.01f + depth[k] * (kFar - 0.01f));
+                const float sampled = w.waveHeight() + heights[k].y;
+                worst = std::max(worst, double(std::fabs(drawn - sampled)));
+                sum += std::fabs(drawn - sampled);
+                signedSum += drawn - sampled;
+                lo = std::min(lo, sampled);
+                hi = std::max(hi, sampled);
+            }
+            range = hi - lo;
+            const double mean = sum / double(points.size());
+            ASSERT_GT(range, 0.4) << "the waves are up";
+            EXPECT_LT(mean, 0.03) << "worst " << worst << " signed " << signedSum / double(points.size());
+            EXPECT_LT(worst, 0.1);
+        }
     }
     static double MeanDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         double sum = 0;
@@ -283,62 +348,22 @@ TEST_F(WaterScene, DrawnSeaIsWhereTheSamplerSaysItIs) {
     runtime->SetTimeScale(1);
     for (int i = 0; i < 20; ++i)
         Frame(); // a phase other than zero
-    Water& w = AddWater(false, 0.8f);
-    constexpr int kN = 32;
-    constexpr float kHalf = 10, kTop = 30, kFar = 60;
-    const Vec3 centre{3.1f, 0, 4.7f};
-    auto& go = runtime->CreateObject("Above");
-    go.transform().SetPosition({centre.x, kTop, centre.z});
-    go.transform().SetUp(Vec3::Forward());
-    Camera& above = go.AddComponent<Camera>();
-    above.orthographic = true;
-    above.orthographicSize = kHalf;
-    above.nearClipPlane = 0.01f;
-    above.farClipPlane = kFar;
-    above.depth = -10;
-    above.cullingMask = 1u << w.gameObject().layer();
-    above.targetTexture =
-        std::make_shared<RenderTexture>(RenderTextureDescriptor{kN, kN, RenderTextureFormat::Default, 24});
-    runtime->SetTimeScale(0);
-    for (float density : {1.0f, 0.75f, 0.5f}) {
-        SCOPED_TRACE(density);
-        w.resources->defaultWaterMeshes = WaterSystem::WaterContent::SeaMeshes(density);
+    ExpectTheDrawnSeaOnTheSampledOne(AddWater(false, 0.8f), {1.0f, 0.75f, 0.5f});
+}
+
+// A radial wave (its direction turns across the square; its origin lies off it) and waves that
+// add nothing (no amplitude, no length) in a hand-made set: the sea still lies on the sampled one.
+TEST_F(WaterScene, AHandMadeSetWithARadialWaveIsDrawnWhereTheSamplerSaysItIs) {
+    using WaterSystem::Data::Wave;
+    runtime->SetTimeScale(1);
+    for (int i = 0; i < 20; ++i)
         Frame();
-        const float t = runtime->time();
-        const auto depth = above.targetTexture->ReadDepth();
-        ASSERT_EQ(depth.size(), size_t(kN * kN));
-
-        std::vector<Vec3> points;
-        for (int j = 0; j < kN; ++j)
-            for (int i = 0; i < kN; ++i)
-                points.push_back({centre.x + ((i + 0.5f) / kN * 2 - 1) * kHalf, 0,
-                                  centre.z + ((j + 0.5f) / kN * 2 - 1) * kHalf});
-        using WaterSystem::GerstnerWavesJobs;
-        constexpr int kKey = 987654;
-        std::vector<Vec3> heights(points.size());
-        GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // registers
-        GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // copies
-        GerstnerWavesJobs::UpdateHeights(t);
-        GerstnerWavesJobs::UpdateSamplePoints(points, kKey); // completes
-        GerstnerWavesJobs::GetData(kKey, heights);
-
-        double worst = 0, sum = 0, range = 0, signedSum = 0;
-        float lo = 1e9f, hi = -1e9f;
-        for (size_t k = 0; k < points.size(); ++k) {
-            const float drawn = kTop - (0.01f + depth[k] * (kFar - 0.01f));
-            const float sampled = w.waveHeight() + heights[k].y;
-            worst = std::max(worst, double(std::fabs(drawn - sampled)));
-            sum += std::fabs(drawn - sampled);
-            signedSum += drawn - sampled;
-            lo = std::min(lo, sampled);
-            hi = std::max(hi, sampled);
-        }
-        range = hi - lo;
-        const double mean = sum / double(points.size());
-        ASSERT_GT(range, 0.4) << "the waves are up";
-        EXPECT_LT(mean, 0.03) << "worst " << worst << " signed " << signedSum / double(points.size());
-        EXPECT_LT(worst, 0.1);
-    }
+    ExpectTheDrawnSeaOnTheSampledOne(
+        AddWater(false, 0.8f,
+                 {Wave(0.6f, 30, 14, {0, 0}, false), Wave(0, 80, 10, {0, 0}, false),
+                  Wave(0.5f, 0, 11, {-12, 9}, true), Wave(0.4f, -50, 0, {0, 0}, false),
+                  Wave(0.3f, 120, 7, {0, 0}, false)}),
+        {1.0f, 0.5f});
 }
 
 // The mirror is drawn at a third of the camera's size and stretched over the sea. Stretched
