@@ -13,6 +13,7 @@
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/RenderPipeline.h"
 #include "platform/scene/Assets.h"
+#include "scenery/TerrainDetail.h"
 #include "water/Water.h"
 #include "water/WaterContent.h"
 #include "water/WaterResources.h"
@@ -53,7 +54,7 @@ const std::array<QualityLevel, 3>& QualityLevels() {
     // keeps the shadows short. Pixels are shaded on the rasteriser's threads: render scale,
     // caustics (a pass over the whole sea) and the floating-point scene target.
     static const std::array<QualityLevel, 3> levels{{
-        {"Low", 512, 4, 0.75f, 0.5f, 0.6f, 50.0f, false, false, false},
+        {"Low", 512, 4, 0.75f, 0.5f, 0.6f, 50.0f, false, false, false, false},
         {"Medium", 1024, 4, 0.85f, 0.75f, 0.8f, 80.0f, true, true, true},
         {"High", 2048, 3, 1.0f, 1.0f, 1.0f, 120.0f, true, true, true},
     }};
@@ -145,6 +146,7 @@ void QualityManager::Apply() {
     for (const auto& f : RenderPipeline::features(0))
         if (auto* w = dynamic_cast<WaterSystem::WaterSystemFeature*>(f.get())) w->caustics = q.caustics;
     QualitySettings::lodBias = q.lodBias;
+    TerrainDetail::castShadows = q.terrainShadows;
     if (!renderScaleToken_)
         renderScaleToken_ = RenderPipeline::beginCameraRendering.Add([this](RenderContext&, Camera& cam) {
             // After the application settings' own cap (added before this): a share of it.

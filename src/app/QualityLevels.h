@@ -35,6 +35,8 @@ struct QualityLevel {
     bool mirror;           // the sea mirrors the scene (else it reflects the sky's cube map)
     bool caustics;         // light patterns on the shallow sea bed
     bool hdr;              // the scene is drawn to a floating-point target for the post stack
+    // The island casts the sun's shadow (from the course, a short reach never takes it in).
+    bool terrainShadows = true;
 };
 
 inline constexpr const char* kQualityLevelPref = kQualityPref; // index into QualityLevels()

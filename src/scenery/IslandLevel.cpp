@@ -15,6 +15,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Shader.h"
+#include "scenery/TerrainDetail.h"
 
 namespace Skerrow::IslandLevel {
 
@@ -66,10 +67,24 @@ std::string KeyOf(const Options& o) {
     return key;
 }
 
-std::vector<std::shared_ptr<Mesh>> RenderTiles(const Options& o, const IslandTerrain& terrain) {
+std::shared_ptr<Mesh> TileMesh(const TerrainMesh& tm, const IslandTerrain& terrain) {
+    auto mesh = std::make_shared<Mesh>("IslandTerrain");
+    std::vector<Vec3> local = tm.positions;
+    for (Vec3& p : local)
+        p -= terrain.origin();
+    mesh->SetVertices(std::move(local));
+    mesh->SetNormals(tm.normals);
+    mesh->SetColors(tm.colors);
+    mesh->SetTriangles(tm.indices);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+std::vector<RenderTile> RenderTiles(const Options& o, const IslandTerrain& terrain) {
     // Tiles, so that the cameras, the shadow map and the mirror draw only what they see; the
-    // deep sea bed, hidden by the water, gets a coarser grid.
-    std::vector<std::shared_ptr<Mesh>> tiles;
+    // deep sea bed, hidden by the water, gets a coarser grid. Near tiles come in versions of
+    // doubling steps (while a tile keeps a few cells a side) for the far side of the island.
+    std::vector<RenderTile> tiles;
     const int tile = std::max(8, o.tileSamples);
     const float nearRadius = terrain.maxShoreRadius() + 60.0f;
     const Vec2 centre = terrain.settings().centre;
@@ -85,17 +100,15 @@ std::vector<std::shared_ptr<Mesh>> RenderTiles(const Options& o, const IslandTer
             const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
             const float dz = std::max({lo.z - centre.y, 0.0f, centre.y - hi.z});
             const bool near = dx * dx + dz * dz < nearRadius * nearRadius;
-            const TerrainMesh tm = terrain.BuildMesh(near ? o.renderStep : o.farRenderStep, i0, j0, i1, j1);
-            auto mesh = std::make_shared<Mesh>("IslandTerrain");
-            std::vector<Vec3> local = tm.positions;
-            for (Vec3& p : local)
-                p -= terrain.origin();
-            mesh->SetVertices(std::move(local));
-            mesh->SetNormals(tm.normals);
-            mesh->SetColors(tm.colors);
-            mesh->SetTriangles(tm.indices);
-            mesh->RecalculateBounds();
-            tiles.push_back(std::move(mesh));
+            RenderTile out;
+            const int fine = std::max(1, near ? o.renderStep : o.farRenderStep);
+            const int coarsest = near ? std::max(fine, tile / 4) : fine;
+            for (int step = fine; step <= coarsest; step *= 2) {
+                const TerrainMesh tm = terrain.BuildMesh(step, fine, i0, j0, i1, j1);
+                out.errors.push_back(step == fine ? 0.0f : terrain.MeshError(tm, fine));
+                out.versions.push_back(TileMesh(tm, terrain));
+            }
+            tiles.push_back(std::move(out));
         }
     return tiles;
 }
@@ -230,14 +243,21 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     field.SetHeights(terrain.width(), terrain.depth(), terrain.heights(), {span, span});
     if (!prepared->tiles.empty()) {
         auto material = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain");
-        for (const auto& mesh : prepared->tiles) {
-            GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
-            piece.SetLayer(land.layer());
-            piece.transform().SetParent(&land.transform(), false);
-            auto& r = piece.AddComponent<MeshRenderer>();
-            r.mesh = mesh;
-            r.SetSharedMaterial(material);
+        std::vector<TerrainDetail::Tile> detail;
+        for (const RenderTile& tile : prepared->tiles) {
+            TerrainDetail::Tile& d = detail.emplace_back();
+            d.errors = tile.errors;
+            for (const auto& mesh : tile.versions) {
+                GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
+                piece.SetLayer(land.layer());
+                piece.transform().SetParent(&land.transform(), false);
+                auto& r = piece.AddComponent<MeshRenderer>();
+                r.mesh = mesh;
+                r.SetSharedMaterial(material);
+                d.versions.push_back(&r);
+            }
         }
+        land.AddComponent<TerrainDetail>().SetTiles(std::move(detail));
     }
     out.terrain = &land;
 

@@ -39,11 +39,17 @@ struct Objects {
     GameObject* navigation = nullptr; // the NavMeshSurface
 };
 
+/// A render tile's versions, the most detailed first, local to the terrain's origin. Every
+/// version of a near tile has its borders at renderStep, so any two neighbours meet without cracks.
+struct RenderTile {
+    std::vector<std::shared_ptr<Mesh>> versions;
+    std::vector<float> errors; // metres each version's heights stray from the first's (0)
+};
+
 /// What the level's objects are made from. Shared and never changed once made.
 struct Prepared {
     IslandTerrain terrain;
-    std::vector<std::shared_ptr<Mesh>> tiles;    // render tiles, local to the terrain's origin; none
-                                                 // without renderMesh
+    std::vector<RenderTile> tiles;               // none without renderMesh
     std::shared_ptr<const Nav::NavMesh> navMesh; // null when the build failed (logged)
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace Skerrow {
@@ -306,6 +307,15 @@ TerrainMesh IslandTerrain::BuildMesh(int step) const {
     return BuildMesh(step, 0, 0, width_ - 1, depth_ - 1);
 }
 
+void IslandTerrain::AppendSample(TerrainMesh& m, int si, int sj) const {
+    const float x = origin_.x + static_cast<float>(si) * spacing();
+    const float z = origin_.z + static_cast<float>(sj) * spacing();
+    const TerrainSurface ground = SurfaceAt(x, z);
+    m.positions.push_back({x, heights_[static_cast<size_t>(sj) * width_ + si], z});
+    m.normals.push_back(NormalAt(x, z));
+    m.colors.push_back({ground.sand, ground.cliff, 0, 0});
+}
+
 TerrainMesh IslandTerrain::BuildMesh(int step, int i0, int j0, int i1, int j1) const {
     TerrainMesh m;
     if (heights_.empty()) return m;
@@ -328,18 +338,8 @@ TerrainMesh IslandTerrain::BuildMesh(int step, int i0, int j0, int i1, int j1) c
     m.normals.reserve(m.positions.capacity());
     m.colors.reserve(m.positions.capacity());
     for (int j = 0; j < nz; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const int si = cols[static_cast<size_t>(i)], sj = rows[static_cast<size_t>(j)];
-            const float x = origin_.x + static_cast<float>(si) * spacing();
-            const float z = origin_.z + static_cast<float>(sj) * spacing();
-            const float h = heights_[static_cast<size_t>(sj) * width_ + si];
-            const Vec3 n = NormalAt(x, z);
-            const TerrainSurface ground = SurfaceAt(x, z);
-            const ColorRGBA c{ground.sand, ground.cliff, 0, 0};
-            m.positions.push_back({x, h, z});
-            m.normals.push_back(n);
-            m.colors.push_back(c);
-        }
+        for (int i = 0; i < nx; ++i)
+            AppendSample(m, cols[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
     for (int j = 0; j + 1 < nz; ++j)
         for (int i = 0; i + 1 < nx; ++i) {
             const uint32_t a = static_cast<uint32_t>(j * nx + i), b = a + 1,
@@ -348,6 +348,99 @@ TerrainMesh IslandTerrain::BuildMesh(int step, int i0, int j0, int i1, int j1) c
             m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
         }
     return m;
+}
+
+TerrainMesh IslandTerrain::BuildMesh(int step, int edgeStep, int i0, int j0, int i1, int j1) const {
+    step = std::clamp(step, 1, std::max(1, width_ / 2));
+    edgeStep = std::clamp(edgeStep, 1, step);
+    if (heights_.empty() || edgeStep == step || step % edgeStep != 0)
+        return BuildMesh(edgeStep, i0, j0, i1, j1);
+    TerrainMesh m;
+    i0 = std::clamp(i0, 0, width_ - 1);
+    i1 = std::clamp(i1, i0, width_ - 1);
+    j0 = std::clamp(j0, 0, depth_ - 1);
+    j1 = std::clamp(j1, j0, depth_ - 1);
+    // The same samples as BuildMesh: every n-th from the window's start, and always its last one.
+    auto samples = [](int a, int b, int n) {
+        std::vector<int> v;
+        for (int k = a; k < b; k += n)
+            v.push_back(k);
+        v.push_back(b);
+        return v;
+    };
+    const std::vector<int> cols = samples(i0, i1, step), rows = samples(j0, j1, step);
+    const int nx = static_cast<int>(cols.size()), nz = static_cast<int>(rows.size());
+    std::unordered_map<int, uint32_t> made; // sample index -> vertex
+    auto vertex = [&](int si, int sj) {
+        const int key = sj * width_ + si;
+        auto [it, fresh] = made.try_emplace(key, static_cast<uint32_t>(m.positions.size()));
+        if (fresh) AppendSample(m, si, sj);
+        return it->second;
+    };
+    std::vector<uint32_t> ring;
+    for (int cj = 0; cj + 1 < nz; ++cj)
+        for (int ci = 0; ci + 1 < nx; ++ci) {
+            const int ia = cols[static_cast<size_t>(ci)], ib = cols[static_cast<size_t>(ci) + 1];
+            const int ja = rows[static_cast<size_t>(cj)], jb = rows[static_cast<size_t>(cj) + 1];
+            const bool west = ci == 0, east = ci + 2 == nx, south = cj == 0, north = cj + 2 == nz;
+            if (!(west || east || south || north)) {
+                const uint32_t a = vertex(ia, ja), b = vertex(ib, ja), c = vertex(ia, jb), d = vertex(ib, jb);
+                m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
+                continue;
+            }
+            // A cell on the border: a fan from its middle over its outline, which has the fine
+            // samples along the window's border. The outline runs a, c, d, b as the quads' winding.
+            ring.clear();
+            auto side = [&](bool fine, int fixed, int from, int to, bool alongI) {
+                std::vector<int> at = fine ? samples(std::min(from, to), std::max(from, to), edgeStep)
+                                           : std::vector<int>{std::min(from, to), std::max(from, to)};
+                if (from > to) std::reverse(at.begin(), at.end());
+                at.pop_back(); // the next side starts there
+                for (int k : at)
+                    ring.push_back(alongI ? vertex(k, fixed) : vertex(fixed, k));
+            };
+            side(west, ia, ja, jb, false);
+            side(north, jb, ia, ib, true);
+            side(east, ib, jb, ja, false);
+            side(south, ja, ib, ia, true);
+            const uint32_t mid = vertex((ia + ib) / 2, (ja + jb) / 2);
+            for (size_t k = 0; k < ring.size(); ++k)
+                m.indices.insert(m.indices.end(), {mid, ring[k], ring[(k + 1) % ring.size()]});
+        }
+    return m;
+}
+
+float IslandTerrain::MeshError(const TerrainMesh& mesh, int stride) const {
+    stride = std::max(1, stride);
+    float worst = 0;
+    const float sp = spacing();
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        Vec3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = mesh.positions[mesh.indices[t + static_cast<size_t>(k)]] - origin_;
+            p[k].x /= sp;
+            p[k].z /= sp;
+        }
+        const float det = (p[1].z - p[2].z) * (p[0].x - p[2].x) + (p[2].x - p[1].x) * (p[0].z - p[2].z);
+        if (std::fabs(det) < 1e-9f) continue;
+        const int ilo = std::max(0, static_cast<int>(std::ceil(std::min({p[0].x, p[1].x, p[2].x}) - 1e-4f)));
+        const int ihi =
+            std::min(width_ - 1, static_cast<int>(std::floor(std::max({p[0].x, p[1].x, p[2].x}) + 1e-4f)));
+        const int jlo = std::max(0, static_cast<int>(std::ceil(std::min({p[0].z, p[1].z, p[2].z}) - 1e-4f)));
+        const int jhi =
+            std::min(depth_ - 1, static_cast<int>(std::floor(std::max({p[0].z, p[1].z, p[2].z}) + 1e-4f)));
+        for (int j = (jlo + stride - 1) / stride * stride; j <= jhi; j += stride)
+            for (int i = (ilo + stride - 1) / stride * stride; i <= ihi; i += stride) {
+                const float x = static_cast<float>(i), z = static_cast<float>(j);
+                const float a = ((p[1].z - p[2].z) * (x - p[2].x) + (p[2].x - p[1].x) * (z - p[2].z)) / det;
+                const float b = ((p[2].z - p[0].z) * (x - p[2].x) + (p[0].x - p[2].x) * (z - p[2].z)) / det;
+                const float c = 1 - a - b;
+                if (a < -1e-4f || b < -1e-4f || c < -1e-4f) continue;
+                const float y = a * p[0].y + b * p[1].y + c * p[2].y;
+                worst = std::max(worst, std::fabs(y - heights_[static_cast<size_t>(j) * width_ + i]));
+            }
+    }
+    return worst;
 }
 
 } // namespace Skerrow

@@ -13,6 +13,7 @@ using namespace Skerrow;
 Camera* PlanarReflections::_reflectionCamera = nullptr;
 InstanceId PlanarReflections::_reflectionCameraId = 0;
 Event<RenderContext&, Camera&> PlanarReflections::BeginPlanarReflections;
+Event<RenderContext&, Camera&> PlanarReflections::EndPlanarReflections;
 
 PlanarReflections::PlanarReflectionSettingData::PlanarReflectionSettingData()
     : _fog(RenderSettings::fog), _maxLod(QualitySettings::maximumLODLevel),
@@ -190,6 +191,7 @@ void PlanarReflections::ExecutePlanarReflections(RenderContext& context, Camera&
         throw;
     }
     data.Restore();
+    if (!EndPlanarReflections.Empty()) EndPlanarReflections.Raise(context, camera);
     ShaderGlobals::Values().SetTexture(_planarReflectionTextureId, _reflectionTexture);
 }
 

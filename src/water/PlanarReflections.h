@@ -53,6 +53,9 @@ public:
 
     /// Raised just before each reflection render, with the mirror camera.
     static Skerrow::Event<Skerrow::RenderContext&, Skerrow::Camera&> BeginPlanarReflections;
+    /// Raised just after each reflection render, with the camera it was made for (what chose its
+    /// detail for the mirror chooses again for that camera).
+    static Skerrow::Event<Skerrow::RenderContext&, Skerrow::Camera&> EndPlanarReflections;
 
     /// The begin-camera handler: renders the reflection for `camera`.
     void ExecutePlanarReflections(Skerrow::RenderContext& context, Skerrow::Camera& camera);
