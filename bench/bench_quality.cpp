@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "diagnostics/PerformanceOverlay.h"
 #include "platform/render/PostProcess.h"
 #include "platform/scene/Managers.h"
+#include "platform/ui/Ui.h"
 
 using namespace Skerrow;
 
@@ -143,7 +145,68 @@ void Frame(benchmark::State& state) {
     readouts->SetVisible(false);
 }
 
+// The read-outs' own cost, without the drift of a world that keeps moving between two rows:
+// blocks of frames with the read-outs shown and hidden alternate, and the difference of the
+// main thread's CPU per frame is the figure. The first frames after each switch are left out
+// (showing them the first time builds the panels; the GPU timing ring refills).
+void Readouts(benchmark::State& state) {
+    Bench::IslandWorld& w = TheWorld();
+    if (!w.ok) {
+        state.SkipWithError("no GL device or no scene");
+        return;
+    }
+    auto* quality = w.rt->System<Managers>().Get<App::QualityManager>();
+    auto* readouts = w.rt->System<Managers>().Get<Diagnostics::PerformanceOverlay>();
+    if (!quality || !readouts) {
+        state.SkipWithError("the quality manager or the read-outs are missing");
+        return;
+    }
+    quality->SetLevel(static_cast<int>(state.range(0)));
+    PostProcessing::enabled = true;
+    for (int i = 0; i < 5; ++i)
+        w.Frame();
+    constexpr int kSettle = 3, kMeasured = 8;
+    std::array<double, 2> mainMs{}, frames{}, uiVertices{}, draws{};
+    std::vector<double> differences; // shown minus hidden, per pair of blocks
+    int pair = 0;
+    for (auto _ : state) {
+        std::array<double, 2> blockMs{};
+        // Alternating which comes first cancels a steady drift of the scene's cost.
+        for (int k = 0; k < 2; ++k) {
+            const int shown = (k + pair) % 2;
+            readouts->SetVisible(shown != 0);
+            for (int i = 0; i < kSettle + kMeasured; ++i) {
+                const double t0 = ThreadCpuMs();
+                w.Frame();
+                w.device().Finish();
+                if (i < kSettle) continue;
+                const double ms = ThreadCpuMs() - t0;
+                blockMs[static_cast<size_t>(shown)] += ms / kMeasured;
+                mainMs[static_cast<size_t>(shown)] += ms;
+                frames[static_cast<size_t>(shown)] += 1;
+                uiVertices[static_cast<size_t>(shown)] += w.rt->System<UiSystem>().lastFrame().vertices;
+                draws[static_cast<size_t>(shown)] += w.rt->System<RenderSystem>().lastFrame().drawCalls;
+            }
+        }
+        differences.push_back(blockMs[1] - blockMs[0]);
+        ++pair;
+    }
+    readouts->SetVisible(false);
+    auto perFrame = [&](const std::array<double, 2>& v, int i) {
+        return v[static_cast<size_t>(i)] / std::max(1.0, frames[static_cast<size_t>(i)]);
+    };
+    state.counters["main ms hidden"] = perFrame(mainMs, 0);
+    state.counters["main ms shown"] = perFrame(mainMs, 1);
+    state.counters["read-outs main ms"] = perFrame(mainMs, 1) - perFrame(mainMs, 0);
+    state.counters["read-outs main ms (median pair)"] = Median(differences);
+    state.counters["read-outs UI vertices"] = perFrame(uiVertices, 1) - perFrame(uiVertices, 0);
+    state.counters["read-outs draws"] = perFrame(draws, 1) - perFrame(draws, 0);
+    state.counters["load"] = LoadAverage();
+}
+
 } // namespace
+
+BENCHMARK(Readouts)->DenseRange(0, 2)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Arguments: quality level (0 Low, 1 Medium, 2 High), post-processing on, read-outs shown.
 BENCHMARK(Frame)

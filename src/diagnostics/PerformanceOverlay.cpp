@@ -42,6 +42,8 @@ Label& Text(Runtime& rt, Transform& parent, const char* name, float fontSize, Ve
     l.valign = TextVAlign::Top;
     l.overflow = TextOverflow::Wrap;
     l.color = {1, 1, 1, 1};
+    // The panels already darken what is behind; a drop shadow would draw every glyph twice.
+    l.effect = TextEffect::None;
     return l;
 }
 
@@ -88,6 +90,7 @@ void PerformanceOverlay::Build() {
 
 void PerformanceOverlay::SetVisible(bool on) {
     if (on && !built_) Build();
+    if (on && !visible_) sinceStatsText_ = kStatsTextPeriod; // fresh figures as soon as it shows
     visible_ = on;
     if (canvas_) canvas_->SetActive(on);
     if (profiler_) profiler_->m_Enable = on;
@@ -107,13 +110,22 @@ void PerformanceOverlay::Update() {
         }
     profiler_->Frame(udt, marks);
     if (!visible_) return;
-    // The panels read the window's own counters: the frame's times and this process's memory.
-    stats_.Frame(dt, ProcessResidentBytes(), RenderTimings::DriverMemoryBytes());
-    fps_.Frame(dt);
-    profilerTitle_->SetText(MiniProfiler::Title(RenderPipeline::settings().useSRPBatcher));
-    profilerText_->SetText(profiler_->label());
-    if (!fps_.text().empty()) fpsText_->SetText(fps_.text());
-    statsText_->SetText(stats_.text());
+    // Every frame is counted, but texts are only set when they change: a changed label is laid
+    // out and its glyphs rebuilt. The frame-time panel changes every frame, so it is written a
+    // few times a second, with the memory read then (a file read and a driver query each).
+    stats_.AddSample(dt);
+    sinceStatsText_ += udt;
+    if (sinceStatsText_ >= kStatsTextPeriod) {
+        sinceStatsText_ = 0;
+        statsText_->SetText(stats_.Format(ProcessResidentBytes(), RenderTimings::DriverMemoryBytes()));
+    }
+    if (fps_.Frame(dt)) fpsText_->SetText(fps_.text());
+    const bool batcher = RenderPipeline::settings().useSRPBatcher;
+    if (profilerTitle_->text().empty() || batcher != titleBatcher_) {
+        titleBatcher_ = batcher;
+        profilerTitle_->SetText(MiniProfiler::Title(batcher));
+    }
+    profilerText_->SetText(profiler_->label()); // equal text: a comparison only
 }
 
 } // namespace Skerrow::Diagnostics

@@ -30,11 +30,15 @@ public:
     void OnDestroy() override;
     void SetVisible(bool on);
     bool visible() const { return visible_; }
+    /// Seconds between two writes of the frame-time and memory panel.
+    static constexpr float kStatsTextPeriod = 0.25f;
 
 private:
     void Build();
     bool visible_ = false;
     bool built_ = false;
+    bool titleBatcher_ = false;
+    float sinceStatsText_ = 0;
     GameObject* canvas_ = nullptr;
     Label* profilerTitle_ = nullptr;
     Label* profilerText_ = nullptr;

@@ -43,9 +43,18 @@ std::string FormatGrouped(double value) {
 
 const std::string& PerfomanceStats::Frame(float deltaTime, double processBytes,
                                           std::optional<double> gpuBytes) {
-    text_.clear();
+    AddSample(deltaTime);
+    return Format(processBytes, gpuBytes);
+}
+
+void PerfomanceStats::AddSample(float deltaTime) {
     samples_.push_front(deltaTime);
     if (static_cast<int>(samples_.size()) > totalSamples) samples_.erase(samples_.begin() + totalSamples);
+}
+
+const std::string& PerfomanceStats::Format(double processBytes, std::optional<double> gpuBytes) {
+    text_.clear();
+    if (samples_.empty()) return text_;
     double mean = 0;
     const double w = 1.0 / static_cast<double>(samples_.size());
     for (float s : samples_)
@@ -102,14 +111,6 @@ void MiniProfiler::Frame(float dt, const std::array<Sample, 5>& markers) {
         m_AccDeltaTime += dt;
         ++m_frameCount;
         m_frameTimes[static_cast<size_t>(m_totalFrames % kFrameTimeCount)] = dt;
-        const int n = std::clamp(m_totalFrames, 0, kFrameTimeCount);
-        double average = 0;
-        if (n > 0) {
-            double sum = 0;
-            for (int i = 0; i < n; ++i)
-                sum += m_frameTimes[static_cast<size_t>(i)];
-            average = sum / n * 1000.0;
-        }
         if (m_frameCount >= 11) {
             m_minFrameTime = std::min(m_minFrameTime, dt);
             m_maxFrameTime = std::max(m_maxFrameTime, dt);
@@ -120,6 +121,15 @@ void MiniProfiler::Frame(float dt, const std::array<Sample, 5>& markers) {
             recordersList[i].callCount += markers[i].count;
         }
         if (m_AccDeltaTime >= kAverageStatDuration) {
+            // The average over the ring is only shown here, so it is only summed here.
+            const int n = std::clamp(m_totalFrames, 0, kFrameTimeCount);
+            double average = 0;
+            if (n > 0) {
+                double sum = 0;
+                for (int i = 0; i < n; ++i)
+                    sum += m_frameTimes[static_cast<size_t>(i)];
+                average = sum / n * 1000.0;
+            }
             const double k = 1.0 / m_frameCount;
             const auto& r = recordersList;
             std::string s;

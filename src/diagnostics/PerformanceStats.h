@@ -29,8 +29,12 @@ class PerfomanceStats {
 public:
     static constexpr int totalSamples = 250;
     /// One frame: its delta time in seconds, the process's resident bytes, and the driver's
-    /// bytes when it reports them. Returns the panel's text.
+    /// bytes when it reports them. Returns the panel's text. The same as AddSample then Format.
     const std::string& Frame(float deltaTime, double processBytes, std::optional<double> gpuBytes);
+    /// The sample half of a frame: the window moves, the text stays.
+    void AddSample(float deltaTime);
+    /// The text half: the panel's text from the window as it stands and the memory figures given.
+    const std::string& Format(double processBytes, std::optional<double> gpuBytes);
     const std::deque<float>& samples() const { return samples_; }
     const std::string& text() const { return text_; }
 

@@ -12,7 +12,11 @@ namespace {
 constexpr std::array<std::string_view, detail::kMarkerCount> kNames{
     "RenderLoop.Frame", "CullScriptable", "Shadows.ExecuteDrawShadows", "RenderLoop.ScheduleDraw",
     "Render PostProcessing Effects"};
-constexpr int kRing = 3; // frames in flight before a slot's queries are read back
+constexpr int kRing = 3; // timed frames in flight before a slot's queries are read back
+// Each timestamp costs the software rasteriser some 20 us of the drawing thread (it is recorded
+// into every tile of the target), so one frame in this many is timed. The read-outs average
+// over a second: a quarter of its frames are plenty.
+constexpr int kStride = 4;
 
 struct Pending {
     int marker;
@@ -21,8 +25,15 @@ struct Pending {
 
 struct State {
     bool enabled = false;
+    bool timing = false; // this frame takes queries
+    int frameIndex = 0;
     uint64_t generation = 0;
+    // What the device offers, asked once per device: the version and extension lookups parse
+    // the driver's strings each time.
+    uint64_t checkedGeneration = 0;
+    bool hasQueries = false, hasMemoryInfo = false;
     std::array<std::vector<Pending>, kRing> frames;
+    std::array<GLuint, kRing> newest{}; // each slot's last query issued: timestamps land in order
     int current = 0;
     std::vector<GLuint> pool;
     std::array<MarkerTiming, detail::kMarkerCount> last{};
@@ -50,8 +61,17 @@ GLuint Query(State& s) {
     return q;
 }
 
+void Check(State& s) {
+    if (s.checkedGeneration == gl::Generation()) return;
+    s.checkedGeneration = gl::Generation();
+    s.hasQueries = s.checkedGeneration != 0 && epoxy_gl_version() >= 33;
+    s.hasMemoryInfo = s.checkedGeneration != 0 && epoxy_has_gl_extension("GL_NVX_gpu_memory_info");
+}
+
 bool Usable() {
-    return gl::Generation() != 0 && epoxy_gl_version() >= 33;
+    State& s = S();
+    Check(s);
+    return s.hasQueries;
 }
 
 } // namespace
@@ -74,7 +94,9 @@ MarkerTiming RenderTimings::Last(std::string_view name) {
 }
 
 std::optional<double> RenderTimings::DriverMemoryBytes() {
-    if (gl::Generation() == 0 || !epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) return std::nullopt;
+    State& s = S();
+    Check(s);
+    if (!s.hasMemoryInfo) return std::nullopt;
     GLint total = 0, available = 0; // kilobytes
     glGetIntegerv(GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX, &total);
     glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, &available);
@@ -85,21 +107,27 @@ namespace detail {
 
 void TimingsBeginFrame() {
     State& s = S();
+    s.timing = false;
     if (!s.enabled || !Usable()) return;
     if (s.generation != gl::Generation()) { // a new device: the old names are gone
         for (auto& f : s.frames)
             f.clear();
+        s.newest = {};
         s.pool.clear();
         s.generation = gl::Generation();
     }
+    s.timing = s.frameIndex++ % kStride == 0;
+    if (!s.timing) return;
     s.current = (s.current + 1) % kRing;
     std::vector<Pending>& slot = s.frames[static_cast<size_t>(s.current)];
-    if (!slot.empty() && slot.back().end != 0) {
+    GLuint& newest = s.newest[static_cast<size_t>(s.current)];
+    if (!slot.empty() && newest != 0) {
         GLint ready = 0;
-        glGetQueryObjectiv(slot.back().end, GL_QUERY_RESULT_AVAILABLE, &ready);
+        glGetQueryObjectiv(newest, GL_QUERY_RESULT_AVAILABLE, &ready);
         if (ready) {
             std::array<MarkerTiming, kMarkerCount> sum{};
             for (const Pending& p : slot) {
+                if (p.end == 0) continue; // switched off between its begin and its end
                 GLuint64 a = 0, b = 0;
                 glGetQueryObjectui64v(p.begin, GL_QUERY_RESULT, &a);
                 glGetQueryObjectui64v(p.end, GL_QUERY_RESULT, &b);
@@ -112,29 +140,32 @@ void TimingsBeginFrame() {
         // Not back yet: that frame is skipped rather than waited for.
         for (const Pending& p : slot) {
             s.pool.push_back(p.begin);
-            s.pool.push_back(p.end);
+            if (p.end != 0) s.pool.push_back(p.end);
         }
-        slot.clear();
     }
+    slot.clear();
+    newest = 0;
 }
 
 int TimingBegin(Marker marker) {
     State& s = S();
-    if (!s.enabled || !Usable()) return -1;
+    if (!s.enabled || !s.timing) return -1;
     std::vector<Pending>& slot = s.frames[static_cast<size_t>(s.current)];
     const GLuint q = Query(s);
     glQueryCounter(q, GL_TIMESTAMP);
+    s.newest[static_cast<size_t>(s.current)] = q;
     slot.push_back({static_cast<int>(marker), q, 0});
     return static_cast<int>(slot.size()) - 1;
 }
 
 void TimingEnd(int token) {
     State& s = S();
-    if (token < 0 || !s.enabled || !Usable()) return;
+    if (token < 0 || !s.enabled || !s.timing) return;
     std::vector<Pending>& slot = s.frames[static_cast<size_t>(s.current)];
     if (static_cast<size_t>(token) >= slot.size()) return;
     const GLuint q = Query(s);
     glQueryCounter(q, GL_TIMESTAMP);
+    s.newest[static_cast<size_t>(s.current)] = q;
     slot[static_cast<size_t>(token)].end = q;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // platform/render/RenderTimings: what the renderer's named steps cost on the graphics device,
-// measured with GL timestamp queries and read one to three frames late, so the CPU never waits
-// for them.
+// measured with GL timestamp queries in one frame of every four and read a few frames late, so
+// the CPU never waits for them.
 //
 // Offers: the markers the renderer times (their names), switching the measuring on (it costs a
 // few queries per step, so nothing is measured until someone asks), and the last complete
@@ -27,7 +27,8 @@ public:
     static bool enabled();
     /// True when the device can time (a device exists and it has timestamp queries).
     static bool supported();
-    /// The newest frame whose queries have all come back; zeros for an unknown marker.
+    /// The newest timed frame whose queries have all come back (it stands for the frames
+    /// between timed ones); zeros for an unknown marker.
     static MarkerTiming Last(std::string_view name);
     /// Bytes of video memory in use, where the driver reports it (none on a software rasteriser).
     static std::optional<double> DriverMemoryBytes();
