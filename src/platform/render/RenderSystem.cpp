@@ -261,6 +261,7 @@ public:
                   const PropertySheet* block) override;
     void Blit(const RenderTargetIdentifier& src, const RenderTargetIdentifier& dst, const Material* material,
               int pass) override;
+    void CopyTexture(const RenderTargetIdentifier& src, RenderTexture& dst) override;
     void BeginSample(ProfilingSampler& s) override;
     void EndSample(ProfilingSampler& s) override;
     void DrawRenderers(const RenderingData& data, const DrawingSettings& drawing,
@@ -1106,6 +1107,23 @@ void ForwardRenderer::Blit(const RenderTargetIdentifier& src, const RenderTarget
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     BindCameraTarget();
+}
+
+void ForwardRenderer::CopyTexture(const RenderTargetIdentifier& src, RenderTexture& dst) {
+    std::shared_ptr<RenderTexture> source = src.texture;
+    if (src.kind == RenderTargetIdentifier::Kind::Temporary)
+        if (auto it = temps_.find(src.id); it != temps_.end()) source = it->second;
+    if (!source || source->width() != dst.width() || source->height() != dst.height() ||
+        source->format() != dst.format()) {
+        static bool warned = false;
+        if (!warned)
+            Log::Warning("CopyTexture: no source, or not the size and format of the copy; nothing copied");
+        warned = true;
+        return;
+    }
+    // A copy on this thread (the driver maps both textures), not a draw into `dst`.
+    glCopyImageSubData(source->NativeHandle(), GL_TEXTURE_2D, 0, 0, 0, 0, dst.NativeHandle(), GL_TEXTURE_2D,
+                       0, 0, 0, 0, dst.width(), dst.height(), 1);
 }
 
 void ForwardRenderer::BeginSample(ProfilingSampler& s) {
