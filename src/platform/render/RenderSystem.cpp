@@ -573,13 +573,24 @@ bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* su
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     const LayerMask mask = cam.cullingMask & sun->cullingMask;
+    // The map also reaches far up-sun, for the hills; a caster whose shadow, falling along the
+    // light down to the receivers' floor, never comes near the covered sphere darkens nothing
+    // in it (low rocks and buoys a hundred metres off).
+    const Vec3 light = sun->direction().Normalized();
+    auto shadowReaches = [&](const Bounds& b) {
+        const float r = b.extents.Length();
+        if (-light.y < 0.05f) return true; // a grazing sun: shadows run too far to judge
+        const float fall = std::max(0.0f, (b.center.y + r - ps.shadowReceiversBottom) / -light.y);
+        const float t = std::clamp(Vec3::Dot(center - b.center, light), 0.0f, fall);
+        return (b.center + light * t - center).Length() <= radius + r;
+    };
     std::shared_ptr<Material> fallback;
     for (Renderer* r : Renderer::all()) {
         if (!r->isActiveAndEnabled() || r->forceHidden || r->shadowCastingMode == ShadowCastingMode::Off)
             continue;
         if (!(mask & (1u << r->gameObject().layer()))) continue;
         const Mesh* mesh = r->drawMesh();
-        if (!mesh || !lightFrustum.Intersects(r->bounds())) continue;
+        if (!mesh || !lightFrustum.Intersects(r->bounds()) || !shadowReaches(r->bounds())) continue;
         const auto& mats = r->sharedMaterials();
         const Mat4 m = r->drawMatrix();
         for (int s = 0; s < mesh->subMeshCount() && s < static_cast<int>(mats.size()); ++s) {
@@ -665,6 +676,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
         cam.orthographic ? 0.0f : std::fabs(cd.projectionMatrix.At(1, 1)) * static_cast<float>(target_.h);
     for (Renderer* r : Renderer::all()) {
         if (!r->isActiveAndEnabled() || r->forceHidden || !r->drawMesh()) continue;
+        if (r->shadowCastingMode == ShadowCastingMode::ShadowsOnly) continue;
         if (!(cullingMask_ & (1u << r->gameObject().layer()))) continue;
         const Bounds& b = r->bounds();
         if (!frustum_.Intersects(b)) continue;
