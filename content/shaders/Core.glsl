@@ -131,6 +131,15 @@ vec3 LightSurfaceAO(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specu
     return Linear(albedo) * (AmbientLight(n) * sky + sun * ndl * shadow) + sun * highlight * shadow + env;
 }
 
+// Lambert alone, for matte ground and leaves: their faint gloss and mirrored surroundings did not
+// show, and the rasteriser's threads evaluate every branch, so the highlight's power and the
+// probe's read cost on every pixel of the island and the sea bed.
+vec3 LightDiffuseAO(vec3 albedo, vec3 n, vec3 worldPos, float sky) {
+    float ndl = max(dot(n, _MainLightDirection.xyz), 0.0);
+    vec3 sun = Linear(_MainLightColor.rgb);
+    return Linear(albedo) * (AmbientLight(n) * sky + sun * ndl * MainLightShadow(worldPos, n));
+}
+
 vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular) {
     return LightSurfaceAO(albedo, n, worldPos, gloss, specular, 1.0);
 }

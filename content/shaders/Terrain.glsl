@@ -123,7 +123,7 @@ void main() {
 
     if (!shares) albedo *= v_Color.rgb;
     albedo *= _Color.rgb;
-    vec3 c = LightSurfaceAO(albedo, n, v_World, 0.1, 0.05, SkyVisibility(v_World));
+    vec3 c = LightDiffuseAO(albedo, n, v_World, SkyVisibility(v_World));
     o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), 1.0);
 }
 #endif

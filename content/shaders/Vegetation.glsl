@@ -43,7 +43,7 @@ void main() {
     float leaf = clamp((v_Color.g - v_Color.r) * 4.0, 0.0, 1.0);
     albedo = mix(albedo, clamp(HueShift(albedo, (_Hue - 0.5) * 0.12), 0.0, 1.0), leaf);
     vec3 n = normalize(v_Normal);
-    vec3 c = LightSurfaceAO(albedo, n, v_World, 0.1, 0.05, SkyVisibility(v_World));
+    vec3 c = LightDiffuseAO(albedo, n, v_World, SkyVisibility(v_World));
     o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), 1.0);
 }
 #endif

@@ -181,6 +181,15 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
     auto& lod = hull.AddComponent<LODGroup>();
     lod.size = hullSpec.shape.length;
     lod.SetLODs({{0.08f, {&hullRenderer}}, {0.0f, {&farRenderer}}});
+    // The shadow is always the lighter version's: a few shadow-map texels long, it shows the
+    // outline alone, and its sections lie inside the detailed hull's, so no speckles on the hull.
+    hullRenderer.shadowCastingMode = ShadowCastingMode::Off;
+    farRenderer.shadowCastingMode = ShadowCastingMode::Off;
+    GameObject& shadow = Child(root, "Hull Shadow", up);
+    auto& shadowRenderer = shadow.AddComponent<MeshRenderer>();
+    shadowRenderer.mesh = farRenderer.mesh;
+    shadowRenderer.SetSharedMaterial(hullRenderer.material());
+    shadowRenderer.shadowCastingMode = ShadowCastingMode::ShadowsOnly;
 
     // The motor hangs on the transom; its leg reaches a propeller well below the waterline.
     Assets& assets = rt.System<Assets>();

@@ -18,7 +18,13 @@ RenderTextureDescriptor WaterFxPass::MapDescriptor(const RenderTextureDescriptor
 }
 
 void WaterFxPass::Configure(CommandList& cmd, const RenderTextureDescriptor& cameraTextureDescriptor) {
-    cmd.GetTemporaryRT(m_WaterFX.id, MapDescriptor(cameraTextureDescriptor), FilterMode::Bilinear);
+    const RenderTextureDescriptor d = MapDescriptor(cameraTextureDescriptor);
+    cmd.GetTemporaryRT(m_WaterFX.id, d, FilterMode::Bilinear);
+    if (!m_WaterFXCopy || !(m_WaterFXCopy->descriptor() == d)) {
+        m_WaterFXCopy = std::make_shared<RenderTexture>(d);
+        m_WaterFXCopy->SetFilterMode(FilterMode::Bilinear);
+        m_WaterFXCopy->name = "WaterFXMap";
+    }
     ConfigureTarget(m_WaterFX.Identifier());
     ConfigureClear(true, m_ClearColor);
 }
@@ -31,6 +37,8 @@ void WaterFxPass::Execute(RenderContext& context, RenderingData& renderingData) 
         cmd.Clear();
         const DrawingSettings drawing(m_WaterFXShaderTag, SortingCriteria::CommonTransparent);
         context.DrawRenderers(renderingData, drawing, m_FilteringSettings);
+        cmd.CopyTexture(m_WaterFX.Identifier(), m_WaterFXCopy);
+        cmd.SetGlobalTexture(m_WaterFX.id, m_WaterFXCopy);
     }
     context.ExecuteCommandBuffer(cmd);
     CommandListPool::Release(cmd);

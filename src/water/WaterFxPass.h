@@ -1,6 +1,9 @@
 #pragma once
 // The water-effects pass: every visible renderer whose shader has a "WaterFX" pass (wakes, foam)
-// drawn into a half-resolution screen map, "_WaterFXMap", that the sea shader reads.
+// drawn into a half-resolution screen map. The sea shader reads a copy of it as "_WaterFXMap": on
+// the software rasteriser the map itself, drawn this frame, made the first sea tile wait for the
+// whole opaque scene to be rasterised, every frame.
+#include <memory>
 #include <string>
 
 #include "platform/render/RenderPass.h"
@@ -17,6 +20,8 @@ public:
     const Skerrow::ColorRGBA m_ClearColor{0.0f, 0.5f, 0.5f, 0.5f};
     Skerrow::FilteringSettings m_FilteringSettings = Skerrow::FilteringSettings::Transparent();
     Skerrow::RenderTargetHandle m_WaterFX;
+    /// What the sea reads: the map copied when drawn, kept from frame to frame.
+    std::shared_ptr<Skerrow::RenderTexture> m_WaterFXCopy;
 
     /// The map's description: the camera's, halved (remainder dropped), no depth, default colour.
     static Skerrow::RenderTextureDescriptor MapDescriptor(const Skerrow::RenderTextureDescriptor& camera);

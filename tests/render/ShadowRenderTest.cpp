@@ -89,3 +89,40 @@ TEST_F(GLScene, ShadowEdgesAreSoftAndStraightAtTheLowestMapSize) {
         }
     EXPECT_EQ(speckles, 0) << "of " << open << " pixels of open ground";
 }
+
+// The shadow map reaches far up-sun so that the hills behind the camera still cast; what stands
+// there but is too low for its shadow to fall inside the shadowed range is no caster at all, and
+// what is tall enough, or near, still is.
+TEST_F(GLScene, ShadowCastersFarUpSunCountOnlyWhenTheirShadowComesInReach) {
+    camera->targetTexture = std::make_shared<RenderTexture>(320, 180, 24);
+    camera->farClipPlane = 1000;
+    camera->transform().SetPosition({0, 20, 0});
+    camera->transform().SetRotation(Quat::Euler(90, 0, 0));
+    RenderPipeline::settings().shadowDistance = 40;
+    RenderPipeline::settings().shadowReceiversBottom = 0; // shadows fall on the ground alone
+    sun->transform().SetRotation(Quat::Euler(15, 30, 0)); // a low sun: long shadows, a long map
+    const Vec3 light = sun->direction();
+    const Vec3 upSun = Vec3(-light.x, 0, -light.z).Normalized();
+    Add(Primitives::Grid(60, 60, 1, 1), {0, 0, 0}, {0.8f, 0.8f, 0.8f, 1}).shadowCastingMode =
+        ShadowCastingMode::Off;
+    struct Case {
+        const char* what;
+        Vec3 size, at;
+        bool casts;
+    } cases[] = {
+        {"a rock 40 m up-sun", {2, 1, 2}, upSun * 40 + Vec3(0, 0.5f, 0), false},
+        {"a tower 40 m up-sun", {2, 30, 2}, upSun * 40 + Vec3(0, 15, 0), true},
+        {"a rock in view", {2, 1, 2}, upSun * 6 + Vec3(0, 0.5f, 0), true},
+    };
+    std::vector<MeshRenderer*> boxes;
+    for (const Case& c : cases) {
+        boxes.push_back(&Add(Primitives::Box(c.size), c.at, {0.8f, 0.8f, 0.8f, 1}));
+        boxes.back()->gameObject().SetActive(false);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        boxes[i]->gameObject().SetActive(true);
+        Frame();
+        EXPECT_EQ(renderer->lastFrame().shadowCasters, cases[i].casts ? 1 : 0) << cases[i].what;
+        boxes[i]->gameObject().SetActive(false);
+    }
+}

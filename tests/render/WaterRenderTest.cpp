@@ -187,6 +187,52 @@ TEST_F(WaterScene, StructuredBufferAndVectorArrayGiveTheSamePicture) {
     EXPECT_GT(MeanDiff(array, Pixels()), 1.0);
 }
 
+// What the effects pass draws (here a square patch asking for full foam) reaches the sea in the
+// same frame, through the copy the sea reads; with nothing drawn, the cleared map is neutral and
+// the sea looks as it does without the pass.
+TEST_F(WaterScene, TheSeaShowsFoamWhereTheEffectsPassAsksForItInTheSameFrame) {
+    AddWater();
+    auto foamShader = Shader::FromSource(
+        "//! shader Test/FoamPatch\n"
+        "//! queue Transparent\n"
+        "uniform mat4 _ObjectToWorld;\n"
+        "uniform mat4 _MatrixVP;\n"
+        "//! pass WaterFX\n"
+        "//! zwrite off\n"
+        "//! ztest always\n"
+        "//! cull off\n"
+        "#ifdef VERTEX\n"
+        "layout(location = 0) in vec3 a_Position;\n"
+        "void main() { gl_Position = _MatrixVP * (_ObjectToWorld * vec4(a_Position, 1.0)); }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "out vec4 o_Color;\n"
+        "void main() { o_Color = vec4(1.0, 0.5, 0.5, 0.5); }\n"
+        "#endif\n",
+        "foam_patch.glsl");
+    ASSERT_TRUE(foamShader);
+    auto& patch = Add(Primitives::Grid(6, 6, 1, 1), {0, 0, 12}, {1, 1, 1, 1});
+    patch.SetSharedMaterial(std::make_shared<Material>(foamShader));
+    patch.forceHidden = true;
+    Frame(); // the first frame also captures the sea bed
+    Frame();
+    const auto plain = Pixels();
+    auto feature = std::make_shared<WaterSystem::WaterSystemFeature>();
+    feature->caustics = false;
+    RenderPipeline::AddFeature(feature);
+    Frame();
+    const auto cleared = Pixels();
+    patch.forceHidden = false;
+    Frame();
+    const auto foam = Pixels();
+    RenderPipeline::RemoveFeature(feature.get());
+    EXPECT_LT(MeanDiff(plain, cleared), 0.5) << "an empty effects map changes nothing";
+    const Vec3 p = camera->WorldToScreenPoint({0, 0, 12});
+    const auto a = At(cleared, static_cast<int>(p.x), static_cast<int>(p.y));
+    const auto b = At(foam, static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_GT(b.r, a.r + 60) << "foam on the sea under the patch: " << int(a.r) << " -> " << int(b.r);
+}
+
 // Caustics are light the waves gather on the sea bed: bright, moving filaments over a floor only
 // a little dimmer, about as bright on average as the bed without them, softer and fainter deeper
 // down, and nothing above the water changes. (An earlier version asked only that most of the

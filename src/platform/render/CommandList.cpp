@@ -37,6 +37,11 @@ void CommandList::Blit(const RenderTargetIdentifier& src, const RenderTargetIden
     commands_.push_back([=](detail::CommandSink& s) { s.Blit(src, dst, material.get(), pass); });
 }
 
+void CommandList::CopyTexture(const RenderTargetIdentifier& src, std::shared_ptr<RenderTexture> dst) {
+    if (!dst) return;
+    commands_.push_back([=](detail::CommandSink& s) { s.CopyTexture(src, *dst); });
+}
+
 void CommandList::SetGlobalFloat(PropertyId id, float v) {
     commands_.push_back([=](detail::CommandSink&) { ShaderGlobals::Values().SetFloat(id, v); });
 }

@@ -37,6 +37,7 @@ public:
                           int pass, const PropertySheet* block) = 0;
     virtual void Blit(const RenderTargetIdentifier& src, const RenderTargetIdentifier& dst,
                       const Material* material, int pass) = 0;
+    virtual void CopyTexture(const RenderTargetIdentifier& src, RenderTexture& dst) = 0;
     virtual void BeginSample(ProfilingSampler& s) = 0;
     virtual void EndSample(ProfilingSampler& s) = 0;
     virtual void DrawRenderers(const RenderingData& data, const DrawingSettings& drawing,

@@ -145,6 +145,13 @@ public:
     /// Copies `src` into `dst` through the material's pass (a plain copy without one).
     void Blit(const RenderTargetIdentifier& src, const RenderTargetIdentifier& dst,
               std::shared_ptr<Material> material = nullptr, int pass = 0);
+    /// Copies the texels of `src` (a temporary target or a render texture) into `dst`, of the same
+    /// size and format, without drawing. On the software rasteriser a texture drawn into this
+    /// frame makes the first draw that samples it wait until everything queued before that draw
+    /// is rasterised; `dst` is drawn into by nothing, so later draws read it without that wait
+    /// (the copy itself waits only for what is queued when it is made). A mismatch copies nothing
+    /// (logged once).
+    void CopyTexture(const RenderTargetIdentifier& src, std::shared_ptr<RenderTexture> dst);
     void SetGlobalFloat(PropertyId id, float v);
     void SetGlobalVector(PropertyId id, const Vec4& v);
     void SetGlobalMatrix(PropertyId id, const Mat4& m);

@@ -261,6 +261,7 @@ public:
                   const PropertySheet* block) override;
     void Blit(const RenderTargetIdentifier& src, const RenderTargetIdentifier& dst, const Material* material,
               int pass) override;
+    void CopyTexture(const RenderTargetIdentifier& src, RenderTexture& dst) override;
     void BeginSample(ProfilingSampler& s) override;
     void EndSample(ProfilingSampler& s) override;
     void DrawRenderers(const RenderingData& data, const DrawingSettings& drawing,
@@ -572,13 +573,24 @@ bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* su
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     const LayerMask mask = cam.cullingMask & sun->cullingMask;
+    // The map also reaches far up-sun, for the hills; a caster whose shadow, falling along the
+    // light down to the receivers' floor, never comes near the covered sphere darkens nothing
+    // in it (low rocks and buoys a hundred metres off).
+    const Vec3 light = sun->direction().Normalized();
+    auto shadowReaches = [&](const Bounds& b) {
+        const float r = b.extents.Length();
+        if (-light.y < 0.05f) return true; // a grazing sun: shadows run too far to judge
+        const float fall = std::max(0.0f, (b.center.y + r - ps.shadowReceiversBottom) / -light.y);
+        const float t = std::clamp(Vec3::Dot(center - b.center, light), 0.0f, fall);
+        return (b.center + light * t - center).Length() <= radius + r;
+    };
     std::shared_ptr<Material> fallback;
     for (Renderer* r : Renderer::all()) {
         if (!r->isActiveAndEnabled() || r->forceHidden || r->shadowCastingMode == ShadowCastingMode::Off)
             continue;
         if (!(mask & (1u << r->gameObject().layer()))) continue;
         const Mesh* mesh = r->drawMesh();
-        if (!mesh || !lightFrustum.Intersects(r->bounds())) continue;
+        if (!mesh || !lightFrustum.Intersects(r->bounds()) || !shadowReaches(r->bounds())) continue;
         const auto& mats = r->sharedMaterials();
         const Mat4 m = r->drawMatrix();
         for (int s = 0; s < mesh->subMeshCount() && s < static_cast<int>(mats.size()); ++s) {
@@ -664,6 +676,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
         cam.orthographic ? 0.0f : std::fabs(cd.projectionMatrix.At(1, 1)) * static_cast<float>(target_.h);
     for (Renderer* r : Renderer::all()) {
         if (!r->isActiveAndEnabled() || r->forceHidden || !r->drawMesh()) continue;
+        if (r->shadowCastingMode == ShadowCastingMode::ShadowsOnly) continue;
         if (!(cullingMask_ & (1u << r->gameObject().layer()))) continue;
         const Bounds& b = r->bounds();
         if (!frustum_.Intersects(b)) continue;
@@ -1094,6 +1107,23 @@ void ForwardRenderer::Blit(const RenderTargetIdentifier& src, const RenderTarget
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     BindCameraTarget();
+}
+
+void ForwardRenderer::CopyTexture(const RenderTargetIdentifier& src, RenderTexture& dst) {
+    std::shared_ptr<RenderTexture> source = src.texture;
+    if (src.kind == RenderTargetIdentifier::Kind::Temporary)
+        if (auto it = temps_.find(src.id); it != temps_.end()) source = it->second;
+    if (!source || source->width() != dst.width() || source->height() != dst.height() ||
+        source->format() != dst.format()) {
+        static bool warned = false;
+        if (!warned)
+            Log::Warning("CopyTexture: no source, or not the size and format of the copy; nothing copied");
+        warned = true;
+        return;
+    }
+    // A copy on this thread (the driver maps both textures), not a draw into `dst`.
+    glCopyImageSubData(source->NativeHandle(), GL_TEXTURE_2D, 0, 0, 0, 0, dst.NativeHandle(), GL_TEXTURE_2D,
+                       0, 0, 0, 0, dst.width(), dst.height(), 1);
 }
 
 void ForwardRenderer::BeginSample(ProfilingSampler& s) {
