@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Runtime.h"
+#include "platform/render/RenderPass.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/ShaderGlobals.h"
 
@@ -192,7 +193,24 @@ void PlanarReflections::ExecutePlanarReflections(RenderContext& context, Camera&
     }
     data.Restore();
     if (!EndPlanarReflections.Empty()) EndPlanarReflections.Raise(context, camera);
-    ShaderGlobals::Values().SetTexture(_planarReflectionTextureId, _reflectionTexture);
+    // The sea reads a copy: the mirror itself, drawn this frame, would make the first sea tile
+    // wait on the software rasteriser until everything queued before it is rasterised.
+    std::shared_ptr<RenderTexture> shown = _reflectionTexture;
+    if (context.sink) {
+        RenderTextureDescriptor d = _reflectionTexture->descriptor();
+        d.depthBufferBits = 0;
+        if (!_reflectionCopy || !(_reflectionCopy->descriptor() == d)) {
+            _reflectionCopy = std::make_shared<RenderTexture>(d);
+            _reflectionCopy->name = "PlanarReflection";
+        }
+        _reflectionCopy->SetFilterMode(_reflectionTexture->filterMode());
+        CommandList& cmd = CommandListPool::Get("Planar Reflection Copy");
+        cmd.CopyTexture(RenderTargetIdentifier::Of(_reflectionTexture), _reflectionCopy);
+        context.ExecuteCommandBuffer(cmd);
+        CommandListPool::Release(cmd);
+        shown = _reflectionCopy;
+    }
+    ShaderGlobals::Values().SetTexture(_planarReflectionTextureId, shown);
 }
 
 void PlanarReflections::Cleanup() {
@@ -209,6 +227,7 @@ void PlanarReflections::Cleanup() {
         RenderTexture::ReleaseTemporary(_reflectionTexture);
         _reflectionTexture.reset();
     }
+    _reflectionCopy.reset();
 }
 
 } // namespace WaterSystem

@@ -1,7 +1,8 @@
 #pragma once
 // The planar reflection of the sea: before every camera renders, a hidden mirror camera renders
-// the scene reflected in the water plane, with an oblique near plane on the water, into a texture
-// the sea shader samples as "_PlanarReflectionTexture".
+// the scene reflected in the water plane, with an oblique near plane on the water, into a texture;
+// the sea shader samples a copy of it as "_PlanarReflectionTexture" (a texture drawn this frame
+// would make the first sea tile wait for the whole opaque scene on the software rasteriser).
 //
 // Water adds this component next to itself, hands it the settings asset's record and enables it
 // only for planar reflections. The mirror camera uses the pipeline's light renderer (index 1) and
@@ -89,6 +90,7 @@ private:
     static Skerrow::Camera* _reflectionCamera;
     static Skerrow::InstanceId _reflectionCameraId;
     std::shared_ptr<Skerrow::RenderTexture> _reflectionTexture;
+    std::shared_ptr<Skerrow::RenderTexture> _reflectionCopy; // what the sea reads
     int _planarReflectionTextureId;
     Skerrow::Event<Skerrow::RenderContext&, Skerrow::Camera&>::Token _token = 0;
 };

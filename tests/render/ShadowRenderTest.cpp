@@ -126,3 +126,52 @@ TEST_F(GLScene, ShadowCastersFarUpSunCountOnlyWhenTheirShadowComesInReach) {
         boxes[i]->gameObject().SetActive(false);
     }
 }
+
+// The island's ground and its plants are lit by Lambert alone (no gloss): they still take the
+// sun's shadow and darken as the sun goes down, with their own shaders. Their own ground noise
+// varies too, so each check compares the same pixels with and without the change.
+TEST_F(GLScene, TheGroundAndItsPlantsTakeTheSunsShadowAndItsHeight) {
+    constexpr int W = 160, H = 90;
+    for (const char* shader : {"Skerrow/Terrain", "Skerrow/Vegetation"}) {
+        SCOPED_TRACE(shader);
+        TearDown();
+        SetUp();
+        auto target = std::make_shared<RenderTexture>(W, H, 24);
+        camera->targetTexture = target;
+        camera->farClipPlane = 500;
+        camera->transform().SetPosition({0, 20, 0});
+        camera->transform().SetRotation(Quat::Euler(90, 0, 0));
+        RenderPipeline::settings().mainLightShadowmapResolution = 1024;
+        sun->shadows = LightShadows::Hard;
+        Add(Primitives::Grid(200, 200, 8, 8), {0, 3, 0}, {0.8f, 0.8f, 0.8f, 1}, 0, shader);
+        // Held 4 m up: from above, its shadow shows beside it on the ground.
+        auto& board = Add(Primitives::Box({6, 0.3f, 6}), {0, 7, 0}, {0.8f, 0.8f, 0.8f, 1});
+        auto shot = [&](float sunPitch, bool withBoard) {
+            board.gameObject().SetActive(withBoard);
+            sun->transform().SetRotation(Quat::Euler(sunPitch, 30, 0));
+            Frame();
+            const auto px = target->ReadPixels();
+            std::vector<float> luma;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const auto p = At(px, x, y, W);
+                    luma.push_back(0.3f * static_cast<float>(p.r) + 0.59f * static_cast<float>(p.g) +
+                                   0.11f * static_cast<float>(p.b));
+                }
+            return luma;
+        };
+        const auto open = shot(60, false), shaded = shot(60, true), lowSun = shot(20, false);
+        float deepest = 0, meanHigh = 0, meanLow = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t i = static_cast<size_t>(y * W + x);
+                meanHigh += open[i] / (W * H);
+                meanLow += lowSun[i] / (W * H);
+                // Beside the board, not the board itself in the middle of the picture.
+                if (std::abs(x - W / 2) >= 22 || std::abs(y - H / 2) >= 22)
+                    deepest = std::max(deepest, open[i] - shaded[i]);
+            }
+        EXPECT_GT(deepest, 25) << "the board's shadow darkens the ground beside it";
+        EXPECT_GT(meanHigh, meanLow + 10) << "a low sun lights the open ground less";
+    }
+}
