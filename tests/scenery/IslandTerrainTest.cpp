@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
 
 #include "scenery/IslandTerrain.h"
 
@@ -129,4 +133,66 @@ TEST(IslandTerrain, MeshCoversTheGridWithValidTriangles) {
     // Faces point up: the first triangle's winding, seen from above, is clockwise.
     const Vec3 a = m.positions[m.indices[0]], b = m.positions[m.indices[1]], c = m.positions[m.indices[2]];
     EXPECT_GT(Vec3::Cross(b - a, c - a).y, 0.0f);
+}
+
+namespace {
+using Point = std::pair<float, float>;
+using Edge = std::pair<Point, Point>;
+
+Edge Undirected(const Vec3& a, const Vec3& b) {
+    Point p{a.x, a.z}, q{b.x, b.z};
+    return p < q ? Edge{p, q} : Edge{q, p};
+}
+
+// Edges used by one triangle only: the outline of the mesh.
+std::set<Edge> Outline(const TerrainMesh& m) {
+    std::map<Edge, int> uses;
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3)
+        for (int k = 0; k < 3; ++k)
+            ++uses[Undirected(m.positions[m.indices[t + k]], m.positions[m.indices[t + (k + 1) % 3]])];
+    std::set<Edge> out;
+    for (const auto& [e, n] : uses)
+        if (n == 1) out.insert(e);
+    return out;
+}
+} // namespace
+
+// A coarse version keeps its tile's outline at the fine step, so it meets fine neighbours with the
+// same vertices on every side; inside, its triangles face up and cover the tile once.
+TEST(IslandTerrain, CoarseVersionsKeepTheFineOutlineAndCoverTheTileOnce) {
+    const IslandTerrain t = IslandTerrain::Generate(Small());
+    const float sp = t.spacing();
+    // Windows in the grid's middle and at its far corner, where the last cell is cut short.
+    for (auto [i0, j0, i1, j1] : {std::tuple{64, 96, 96, 128}, std::tuple{180, 170, 200, 200}})
+        for (int step : {4, 8, 16}) {
+            SCOPED_TRACE(testing::Message() << "window at " << i0 << "," << j0 << " step " << step);
+            const TerrainMesh fine = t.BuildMesh(2, i0, j0, i1, j1);
+            const TerrainMesh coarse = t.BuildMesh(step, 2, i0, j0, i1, j1);
+            EXPECT_EQ(Outline(coarse), Outline(fine));
+            EXPECT_LT(coarse.indices.size(), fine.indices.size());
+            double area = 0;
+            for (size_t k = 0; k + 2 < coarse.indices.size(); k += 3) {
+                const Vec3 a = coarse.positions[coarse.indices[k]],
+                           b = coarse.positions[coarse.indices[k + 1]],
+                           c = coarse.positions[coarse.indices[k + 2]];
+                const float up = Vec3::Cross(b - a, c - a).y;
+                ASSERT_GT(up, 0.0f) << "triangle " << k / 3 << " faces down or is empty";
+                area += up * 0.5;
+            }
+            EXPECT_NEAR(area, double(i1 - i0) * (j1 - j0) * sp * sp, 1e-3 * area);
+        }
+}
+
+TEST(IslandTerrain, ErrorIsNoneAtFullDetailAndGrowsWithTheStep) {
+    const IslandTerrain t = IslandTerrain::Generate(Small());
+    // Across the island's shore, where the ground is not flat.
+    const int i0 = t.width() / 2, j0 = t.depth() / 2 - 40, i1 = i0 + 64, j1 = j0 + 64;
+    EXPECT_FLOAT_EQ(t.MeshError(t.BuildMesh(1, i0, j0, i1, j1)), 0.0f);
+    float last = 0;
+    for (int step : {2, 4, 8, 16}) {
+        const float e = t.MeshError(t.BuildMesh(step, 1, i0, j0, i1, j1));
+        EXPECT_GE(e, last) << step;
+        last = e;
+    }
+    EXPECT_GT(last, 0.5f);
 }
