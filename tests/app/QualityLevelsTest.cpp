@@ -14,6 +14,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Managers.h"
+#include "scenery/TerrainDetail.h"
 
 using namespace Skerrow;
 using namespace Skerrow::App;
@@ -93,13 +94,16 @@ TEST(QualityLevels, TheManagerFollowsTheStoredLevelAndScalesTheGameCameras) {
         EXPECT_FLOAT_EQ(QualitySettings::lodBias, QualityLevels()[0].lodBias);
         EXPECT_FLOAT_EQ(RenderPipeline::settings().shadowDistance, QualityLevels()[0].shadowDistance);
         EXPECT_EQ(RenderPipeline::settings().supportsHDR, QualityLevels()[0].hdr);
+        EXPECT_EQ(TerrainDetail::castShadows, QualityLevels()[0].terrainShadows);
 
         // A level set in code is stored for the next run.
         rt.System<Managers>().Get<QualityManager>()->SetLevel(2);
         EXPECT_EQ(Prefs(dir / "skerrow" / "prefs.json").GetInt(kQualityLevelPref, -1), 2);
+        EXPECT_EQ(TerrainDetail::castShadows, QualityLevels()[2].terrainShadows);
         rt.Quit();
     }
     RenderPipeline::settings() = PipelineSettings{};
     QualitySettings::Reset();
+    TerrainDetail::castShadows = true;
     unsetenv("XDG_CONFIG_HOME");
 }
