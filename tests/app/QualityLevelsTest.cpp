@@ -1,4 +1,6 @@
 // Quality levels: names, the stored level, and what a level changes in the renderer.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -10,10 +12,12 @@
 #include "platform/core/Runtime.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GraphicsDevice.h"
+#include "platform/render/PostProcess.h"
 #include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Managers.h"
+#include "platform/scene/Resources.h"
 #include "scenery/TerrainDetail.h"
 
 using namespace Skerrow;
@@ -60,6 +64,22 @@ TEST(QualityLevels, NamesOnTheCommandLineAndStoredValues) {
         EXPECT_LE(q[i - 1].caustics, q[i].caustics);
         EXPECT_LE(q[i - 1].hdr, q[i].hdr);
     }
+}
+
+// Bloom picks out what is brighter than white: over an 8-bit scene, where nothing is, it would
+// cost its passes and a read per window pixel for a faint glow round white paint. A level's
+// post profile blooms only if the level draws a floating-point scene.
+TEST(QualityLevels, OnlyALevelWithAFloatingPointSceneBlooms) {
+    const auto& q = QualityLevels();
+    for (size_t i = 0; i < q.size(); ++i) {
+        std::string name = q[i].name, error;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        const auto profile = PostProfile::Load(Resources::ContentDir() / "post" / (name + ".json"), &error);
+        ASSERT_TRUE(profile) << error;
+        if (profile->bloom.active) EXPECT_TRUE(q[i].hdr) << name << " blooms an 8-bit scene";
+    }
+    EXPECT_TRUE(q.back().hdr) << "the top level keeps the bright glints for its bloom";
 }
 
 TEST(QualityLevels, TheManagerFollowsTheStoredLevelAndScalesTheGameCameras) {
