@@ -326,7 +326,7 @@ std::vector<IslandLightmap::Occluder> Plants(Runtime& rt, Transform& root, const
         MeshRenderer& r1 = Draw(distant, far, material, false);
         auto& lod = palm.AddComponent<LODGroup>();
         lod.size = 10;
-        lod.SetLODs({{0.05f, {&r0}}, {0.008f, {&r1}}});
+        lod.SetLODs({{0.035f, {&r0}}, {0.008f, {&r1}}});
         palm.AddComponent<LodLightmaps>();
         palm.AddComponent<RandomHue>().renderers = {&r0, &r1};
         palm.SetActive(true);

@@ -100,9 +100,13 @@ TEST(LevelOfDetail, ScreenShareChoosesTheLevelWithTheBias) {
     for (const Case c : {Case{0.6f, 0, 0}, Case{0.3f, 0, 1}, Case{0.05f, 0, 2}, Case{0.005f, 0, -1},
                          Case{0.6f, 1, 1}, Case{0.6f, 3, -1}})
         EXPECT_EQ(LODGroup::LevelFor(lods, c.share, c.maxLevel), c.level) << c.share << " max " << c.maxLevel;
-    // 10 m at 100 m through 60 degrees covers about 8.7 % of the height; bias 2 halves the distance's effect.
+    // 10 m at 100 m through 60 degrees covers about 8.7 % of the height. A larger bias keeps detail
+    // further off (the mirror's half bias and Low's 0.6 must simplify sooner, not later); 0 is held
+    // above nothing so groups do not all vanish.
     EXPECT_NEAR(LODGroup::RelativeHeight(10, 100, 60, 1), 0.0866f, 1e-3f);
-    EXPECT_NEAR(LODGroup::RelativeHeight(10, 100, 60, 0.5f), 2 * 0.0866f, 1e-3f);
+    EXPECT_NEAR(LODGroup::RelativeHeight(10, 100, 60, 0.5f), 0.5f * 0.0866f, 1e-3f);
+    EXPECT_NEAR(LODGroup::RelativeHeight(10, 100, 60, 3.0f), 3 * 0.0866f, 1e-3f);
+    EXPECT_GT(LODGroup::RelativeHeight(10, 100, 60, 0.0f), 0.0f);
 }
 
 TEST_F(GLScene, LevelOfDetailShowsOneLevelPerCameraDistance) {

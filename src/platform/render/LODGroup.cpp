@@ -9,11 +9,15 @@
 #include "platform/render/RenderSettings.h"
 
 namespace Skerrow {
+namespace {
+// A bias of 0 would cull every group whose last level has a share above 0.
+constexpr float kMinimumBias = 0.05f;
+} // namespace
 
 float LODGroup::RelativeHeight(float size, float distance, float fovDeg, float bias) {
     const float halfTan = std::tan(std::clamp(fovDeg, 1.0f, 179.0f) * 0.5f * 0.01745329f);
     const float d = std::max(distance, 1e-3f);
-    return size / (2.0f * d * halfTan) / std::max(bias, 1e-3f) * 1.0f;
+    return size / (2.0f * d * halfTan) * std::max(bias, kMinimumBias);
 }
 
 int LODGroup::LevelFor(const std::vector<LOD>& lods, float h, int maximumLevel) {
@@ -45,7 +49,8 @@ void LODGroup::Select(const Camera& camera) {
     }
     const float dist = (camera.transform().position() - centre).Length();
     const float h = camera.orthographic
-                        ? s / std::max(camera.orthographicSize * 2.0f, 1e-3f) / QualitySettings::lodBias
+                        ? s / std::max(camera.orthographicSize * 2.0f, 1e-3f) *
+                              std::max(QualitySettings::lodBias, kMinimumBias)
                         : RelativeHeight(s, dist, camera.fieldOfView, QualitySettings::lodBias);
     current_ = LevelFor(lods_, h, QualitySettings::maximumLODLevel);
     for (int i = 0; i < static_cast<int>(lods_.size()); ++i)

@@ -35,7 +35,7 @@ public:
     int currentLevel() const { return current_; }
 
     /// Share of the screen's height an object of `size` metres at `distance` metres covers with a
-    /// vertical field of view of `fovDeg`, divided by the bias.
+    /// vertical field of view of `fovDeg`, times the bias (at least 0.05), so a larger bias keeps detail.
     static float RelativeHeight(float size, float distance, float fovDeg, float bias);
     /// The level for a screen share (-1: culled), skipping levels below maximumLODLevel.
     static int LevelFor(const std::vector<LOD>& lods, float relativeHeight, int maximumLevel);
