@@ -107,10 +107,13 @@ std::string MiniProfiler::Title(bool batcherOn) {
 }
 
 void MiniProfiler::Frame(float dt, const std::array<Sample, 5>& markers) {
+    // Every frame's time goes into the ring, shown or not: the average is over the last frames
+    // counted, and frames while hidden left zeros in it (after a minute hidden, 40 ms frames read
+    // as an average under 1 ms).
+    m_frameTimes[static_cast<size_t>(m_totalFrames % kFrameTimeCount)] = dt;
     if (m_Enable) {
         m_AccDeltaTime += dt;
         ++m_frameCount;
-        m_frameTimes[static_cast<size_t>(m_totalFrames % kFrameTimeCount)] = dt;
         if (m_frameCount >= 11) {
             m_minFrameTime = std::min(m_minFrameTime, dt);
             m_maxFrameTime = std::max(m_maxFrameTime, dt);

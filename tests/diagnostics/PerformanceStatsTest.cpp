@@ -79,4 +79,15 @@ TEST(MiniProfiler, TotalFpsAndAverageOfTheWindow) {
     for (int i = 0; i < 61; ++i)
         p.Frame(1.0f / 60.0f, {});
     EXPECT_NE(p.label().find("Total: 16.67ms (60 FPS)\nAverage:16.67ms\n"), std::string::npos) << p.label();
+
+    // Shown after a while hidden (F3 later in a race): the frames while hidden count at their
+    // real length, not as zeros.
+    MiniProfiler later;
+    later.m_Enable = false;
+    for (int i = 0; i < 600; ++i)
+        later.Frame(0.04f, {});
+    later.m_Enable = true;
+    for (int i = 0; i < 26; ++i)
+        later.Frame(0.04f, {});
+    EXPECT_NE(later.label().find("Average:40.00ms\n"), std::string::npos) << later.label();
 }
