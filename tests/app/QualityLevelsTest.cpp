@@ -77,7 +77,9 @@ TEST(QualityLevels, OnlyALevelWithAFloatingPointSceneBlooms) {
                        [](unsigned char c) { return std::tolower(c); });
         const auto profile = PostProfile::Load(Resources::ContentDir() / "post" / (name + ".json"), &error);
         ASSERT_TRUE(profile) << error;
-        if (profile->bloom.active) EXPECT_TRUE(q[i].hdr) << name << " blooms an 8-bit scene";
+        if (profile->bloom.active) {
+            EXPECT_TRUE(q[i].hdr) << name << " blooms an 8-bit scene";
+        }
     }
     EXPECT_TRUE(q.back().hdr) << "the top level keeps the bright glints for its bloom";
 }
