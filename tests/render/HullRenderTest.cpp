@@ -18,10 +18,10 @@ using Skerrow::Test::GLScene;
 TEST_F(GLScene, HullsShowTheirLiveryAndTheirPropellersTurnWithTheThrottle) {
     sun->shadows = LightShadows::None;
     WaterSystem::GerstnerWavesJobs::Init({});
-    for (const Hulls::HullSpec& spec : Hulls::All()) {
-        SCOPED_TRACE(spec.type);
-        GameObject& root = runtime->CreateObject(spec.type);
-        Hulls::Build(root, spec);
+    for (const Hulls::HullSpec& hull : Hulls::All()) {
+        SCOPED_TRACE(hull.type);
+        GameObject& root = runtime->CreateObject(hull.type);
+        Hulls::Build(root, hull);
         root.GetComponent<Rigidbody>()->SetIsKinematic(true);
         root.GetComponent<Boat>()->Colorize(ColorRGBA{0.1f, 0.2f, 0.9f, 1}, ColorRGBA{0.95f, 0.8f, 0.05f, 1},
                                             false);
@@ -30,7 +30,7 @@ TEST_F(GLScene, HullsShowTheirLiveryAndTheirPropellersTurnWithTheThrottle) {
         Frame();
         const auto px = Pixels();
         if (const char* dir = std::getenv("SKERROW_SAVE_PNG"))
-            WriteRgbaPng(std::string(dir) + "/hull_" + spec.type + ".png", kW, kH, px);
+            WriteRgbaPng(std::string(dir) + "/hull_" + hull.type + ".png", kW, kH, px);
         int blue = 0, yellow = 0, white = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "GLScene.h"
@@ -11,6 +12,22 @@ using Skerrow::Test::EdgeRow;
 using Skerrow::Test::FitEdge;
 using Skerrow::Test::GLScene;
 
+namespace {
+// The camera 20 m up looking straight down into a target of its own, the sun casting hard
+// shadows into a map of the given size.
+std::shared_ptr<RenderTexture> LookStraightDown(Camera& camera, Light& sun, int w, int h, float far,
+                                                int mapSize) {
+    auto target = std::make_shared<RenderTexture>(w, h, 24);
+    camera.targetTexture = target;
+    camera.farClipPlane = far;
+    camera.transform().SetPosition({0, 20, 0});
+    camera.transform().SetRotation(Quat::Euler(90, 0, 0));
+    RenderPipeline::settings().mainLightShadowmapResolution = mapSize;
+    sun.shadows = LightShadows::Hard;
+    return target;
+}
+} // namespace
+
 // A slanted board's shadow on open ground, seen from 20 m up as a boat's shadow is from the drone,
 // with the 512-texel shadow map of the Low quality. The map used to cover the whole view out to
 // the shadow distance, half a metre a texel, each read as one sharp step: the shadow's edge was a
@@ -19,13 +36,7 @@ using Skerrow::Test::GLScene;
 // And the ground out of the shadow is lit all over (no speckles of the ground shadowing itself).
 TEST_F(GLScene, ShadowEdgesAreSoftAndStraightAtTheLowestMapSize) {
     constexpr int W = 320, H = 180;
-    auto target = std::make_shared<RenderTexture>(W, H, 24);
-    camera->targetTexture = target;
-    camera->farClipPlane = 1000;
-    camera->transform().SetPosition({0, 20, 0});
-    camera->transform().SetRotation(Quat::Euler(90, 0, 0));
-    RenderPipeline::settings().mainLightShadowmapResolution = 512;
-    sun->shadows = LightShadows::Hard;
+    auto target = LookStraightDown(*camera, *sun, W, H, 1000, 512);
     sun->transform().SetRotation(Quat::Euler(50, 20, 0));
     auto& ground = Add(Primitives::Grid(200, 200, 8, 8), {0, 0, 0}, {0.8f, 0.8f, 0.8f, 1});
     ground.sharedMaterial()->SetFloat("_Specular", 0.0f); // an even, matte ground
@@ -136,13 +147,7 @@ TEST_F(GLScene, TheGroundAndItsPlantsTakeTheSunsShadowAndItsHeight) {
         SCOPED_TRACE(shader);
         TearDown();
         SetUp();
-        auto target = std::make_shared<RenderTexture>(W, H, 24);
-        camera->targetTexture = target;
-        camera->farClipPlane = 500;
-        camera->transform().SetPosition({0, 20, 0});
-        camera->transform().SetRotation(Quat::Euler(90, 0, 0));
-        RenderPipeline::settings().mainLightShadowmapResolution = 1024;
-        sun->shadows = LightShadows::Hard;
+        auto target = LookStraightDown(*camera, *sun, W, H, 500, 1024);
         Add(Primitives::Grid(200, 200, 8, 8), {0, 3, 0}, {0.8f, 0.8f, 0.8f, 1}, 0, shader);
         // Held 4 m up: from above, its shadow shows beside it on the ground.
         auto& board = Add(Primitives::Box({6, 0.3f, 6}), {0, 7, 0}, {0.8f, 0.8f, 0.8f, 1});
