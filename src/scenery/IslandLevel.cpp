@@ -83,15 +83,18 @@ std::shared_ptr<Mesh> TileMesh(const TerrainMesh& tm, const IslandTerrain& terra
 std::vector<RenderTile> RenderTiles(const Options& o, const IslandTerrain& terrain) {
     // Tiles, so that the cameras, the shadow map and the mirror draw only what they see. Near
     // tiles come in versions of doubling steps (while a tile keeps a few cells a side) for the far
-    // side of the island. The deep sea bed, flat and hidden by the water, gets a coarser grid in
-    // blocks of 2 x 2 tiles: a draw costs more than its few triangles. Every mesh keeps its
-    // outline at the near step, so any two neighbours meet on the same vertices.
+    // side of the island. The deep sea bed, flat and hidden by the water, gets a coarse grid in
+    // blocks of 2 x 2 tiles: a draw costs more than its few triangles. Every edge that a near
+    // tile shares keeps the near step on both sides, so neighbours meet on the same vertices;
+    // blocks of the deep bed meet each other at their own coarse step.
     std::vector<RenderTile> tiles;
-    const int tile = std::max(8, o.tileSamples);
+    const int tile = std::max(8, o.tileSamples), block = 2 * tile;
     const float nearRadius = terrain.maxShoreRadius() + 60.0f;
     const Vec2 centre = terrain.settings().centre;
     const int last = terrain.width() - 1, lastRow = terrain.depth() - 1;
     const int fine = std::max(1, o.renderStep);
+    // The inner step of the deep bed: a multiple of the near step, as the outline needs.
+    const int farStep = std::max(fine, o.farRenderStep / fine * fine);
     auto isNear = [&](int i0, int j0, int i1, int j1) {
         // The window's nearest point to the island's centre decides its detail.
         const Vec3 lo =
@@ -102,26 +105,37 @@ std::vector<RenderTile> RenderTiles(const Options& o, const IslandTerrain& terra
         const float dz = std::max({lo.z - centre.y, 0.0f, centre.y - hi.z});
         return dx * dx + dz * dz < nearRadius * nearRadius;
     };
-    auto farMesh = [&](int i0, int j0, int i1, int j1) {
+    // Whether any tile of the block at (bi, bj) is near; none outside the grid.
+    auto blockHasNear = [&](int bi, int bj) {
+        if (bi < 0 || bj < 0 || bi >= last || bj >= lastRow) return false;
+        for (int j0 = bj; j0 < std::min(bj + block, lastRow); j0 += tile)
+            for (int i0 = bi; i0 < std::min(bi + block, last); i0 += tile)
+                if (isNear(i0, j0, std::min(i0 + tile, last), std::min(j0 + tile, lastRow))) return true;
+        return false;
+    };
+    auto farMesh = [&](int i0, int j0, int i1, int j1, int fineSides) {
         RenderTile out;
-        // The inner step a multiple of the outline's, as the outline needs.
-        const int step = std::max(fine, o.farRenderStep / fine * fine);
-        out.versions.push_back(TileMesh(terrain.BuildMesh(step, fine, i0, j0, i1, j1), terrain));
+        out.versions.push_back(
+            TileMesh(terrain.BuildMesh(farStep, fine, i0, j0, i1, j1, fineSides), terrain));
         out.errors.push_back(0.0f);
         return out;
     };
-    for (int bj = 0; bj < lastRow; bj += 2 * tile)
-        for (int bi = 0; bi < last; bi += 2 * tile) {
-            const int bi1 = std::min(bi + 2 * tile, last), bj1 = std::min(bj + 2 * tile, lastRow);
-            if (!isNear(bi, bj, bi1, bj1)) {
-                tiles.push_back(farMesh(bi, bj, bi1, bj1));
+    for (int bj = 0; bj < lastRow; bj += block)
+        for (int bi = 0; bi < last; bi += block) {
+            const int bi1 = std::min(bi + block, last), bj1 = std::min(bj + block, lastRow);
+            if (!blockHasNear(bi, bj)) {
+                const int sides = (blockHasNear(bi - block, bj) ? IslandTerrain::kWest : 0) |
+                                  (blockHasNear(bi + block, bj) ? IslandTerrain::kEast : 0) |
+                                  (blockHasNear(bi, bj - block) ? IslandTerrain::kSouth : 0) |
+                                  (blockHasNear(bi, bj + block) ? IslandTerrain::kNorth : 0);
+                tiles.push_back(farMesh(bi, bj, bi1, bj1, sides));
                 continue;
             }
             for (int j0 = bj; j0 < bj1; j0 += tile)
                 for (int i0 = bi; i0 < bi1; i0 += tile) {
                     const int i1 = std::min(i0 + tile, last), j1 = std::min(j0 + tile, lastRow);
                     if (!isNear(i0, j0, i1, j1)) {
-                        tiles.push_back(farMesh(i0, j0, i1, j1));
+                        tiles.push_back(farMesh(i0, j0, i1, j1, IslandTerrain::kAllSides));
                         continue;
                     }
                     RenderTile out;

@@ -350,7 +350,8 @@ TerrainMesh IslandTerrain::BuildMesh(int step, int i0, int j0, int i1, int j1) c
     return m;
 }
 
-TerrainMesh IslandTerrain::BuildMesh(int step, int edgeStep, int i0, int j0, int i1, int j1) const {
+TerrainMesh IslandTerrain::BuildMesh(int step, int edgeStep, int i0, int j0, int i1, int j1,
+                                     int fineSides) const {
     step = std::clamp(step, 1, std::max(1, width_ / 2));
     edgeStep = std::clamp(edgeStep, 1, step);
     if (heights_.empty() || edgeStep == step || step % edgeStep != 0)
@@ -382,7 +383,8 @@ TerrainMesh IslandTerrain::BuildMesh(int step, int edgeStep, int i0, int j0, int
         for (int ci = 0; ci + 1 < nx; ++ci) {
             const int ia = cols[static_cast<size_t>(ci)], ib = cols[static_cast<size_t>(ci) + 1];
             const int ja = rows[static_cast<size_t>(cj)], jb = rows[static_cast<size_t>(cj) + 1];
-            const bool west = ci == 0, east = ci + 2 == nx, south = cj == 0, north = cj + 2 == nz;
+            const bool west = ci == 0 && (fineSides & kWest), east = ci + 2 == nx && (fineSides & kEast),
+                       south = cj == 0 && (fineSides & kSouth), north = cj + 2 == nz && (fineSides & kNorth);
             if (!(west || east || south || north)) {
                 const uint32_t a = vertex(ia, ja), b = vertex(ib, ja), c = vertex(ia, jb), d = vertex(ib, jb);
                 m.indices.insert(m.indices.end(), {a, c, b, b, c, d});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -118,45 +119,58 @@ TEST(TerrainDetail, TheMirrorsChoiceDoesNotStayForTheCameraAfterIt) {
     EXPECT_EQ(shown(), forCamera);
 }
 
-// Near tiles and the deep bed's blocks alike keep their outlines at the near step, so neighbours
-// meet on the same vertices (no cracks, no T-junctions); together they cover the grid once, and
-// the flat deep bed takes fewer draws than tiles would.
-TEST(TerrainDetail, TheLevelsMeshesMeetOnFineVerticesAndCoverTheGridOnce) {
+// Neighbouring meshes meet on the same vertices, whichever versions show: every edge of a mesh's
+// outline inside the grid is an edge of exactly one other mesh's outline too (a T-junction or a
+// gap leaves it alone), every version of a tile has the first one's outline, and together the
+// tiles cover the grid once. The flat deep bed takes fewer draws than tiles would.
+TEST(TerrainDetail, TheLevelsMeshesMeetOnTheSameVerticesAndCoverTheGridOnce) {
     IslandLevel::Options options;
     options.coursePoints = {{-300, 0, -300}, {300, 0, 300}};
     const auto prepared = IslandLevel::Prepare(options);
     const IslandTerrain& t = prepared->terrain;
-    const float edge = static_cast<float>(options.renderStep) * t.spacing();
     const float span = static_cast<float>(t.width() - 1) * t.spacing();
     const int tilesASide = (t.width() - 1 + options.tileSamples - 1) / options.tileSamples;
     EXPECT_LT(prepared->tiles.size(), static_cast<size_t>(tilesASide * tilesASide));
-    double area = 0;
-    for (const IslandLevel::RenderTile& tile : prepared->tiles)
-        for (size_t v = 0; v < tile.versions.size(); ++v) {
-            const Mesh& m = *tile.versions[v];
-            const std::vector<Vec3>& p = m.vertices();
-            const std::vector<uint32_t>& idx = m.triangles();
-            std::map<std::pair<uint32_t, uint32_t>, int> uses;
-            for (size_t k = 0; k + 2 < idx.size(); k += 3) {
-                const Vec3 a = p[idx[k]], b = p[idx[k + 1]], c = p[idx[k + 2]];
-                const float up = Vec3::Cross(b - a, c - a).y;
-                ASSERT_GT(up, 0.0f) << "a triangle faces down or is empty";
-                if (v == 0) area += up * 0.5;
-                for (int e = 0; e < 3; ++e) {
-                    const uint32_t i = idx[k + e], j = idx[k + (e + 1) % 3];
-                    ++uses[{std::min(i, j), std::max(i, j)}];
-                }
-            }
-            for (const auto& [e, n] : uses) {
-                if (n != 1) continue;
-                const Vec3 a = p[e.first], b = p[e.second];
-                auto onGridSide = [&](float x) { return x < 0.01f || x > span - 0.01f; };
-                if ((onGridSide(a.x) && onGridSide(b.x) && a.x == b.x) ||
-                    (onGridSide(a.z) && onGridSide(b.z) && a.z == b.z))
-                    continue;
-                ASSERT_NEAR(std::fabs(b.x - a.x) + std::fabs(b.z - a.z), edge, 1e-3f)
-                    << "an outline edge from " << a.x << "," << a.z << " to " << b.x << "," << b.z;
+    using Point = std::pair<float, float>;
+    using Edge = std::pair<Point, Point>;
+    auto outline = [](const Mesh& m, double& area) {
+        const std::vector<Vec3>& p = m.vertices();
+        const std::vector<uint32_t> idx = m.triangles();
+        std::map<Edge, int> uses;
+        for (size_t k = 0; k + 2 < idx.size(); k += 3) {
+            const Vec3 a = p[idx[k]], b = p[idx[k + 1]], c = p[idx[k + 2]];
+            const float up = Vec3::Cross(b - a, c - a).y;
+            EXPECT_GT(up, 0.0f) << "a triangle faces down or is empty";
+            area += up * 0.5;
+            for (int e = 0; e < 3; ++e) {
+                const Vec3 u = p[idx[k + e]], v = p[idx[k + (e + 1) % 3]];
+                const Point q{u.x, u.z}, r{v.x, v.z};
+                ++uses[q < r ? Edge{q, r} : Edge{r, q}];
             }
         }
+        std::set<Edge> out;
+        for (const auto& [e, n] : uses)
+            if (n == 1) out.insert(e);
+        return out;
+    };
+    std::map<Edge, int> shared;
+    double area = 0;
+    for (const IslandLevel::RenderTile& tile : prepared->tiles) {
+        const std::set<Edge> first = outline(*tile.versions[0], area);
+        for (size_t v = 1; v < tile.versions.size(); ++v) {
+            double ignored = 0;
+            EXPECT_EQ(outline(*tile.versions[v], ignored), first) << "version " << v;
+        }
+        for (const Edge& e : first)
+            ++shared[e];
+    }
+    auto onGridSide = [&](const Edge& e) {
+        auto at = [&](float a, float b) { return a == b && (a < 0.01f || a > span - 0.01f); };
+        return at(e.first.first, e.second.first) || at(e.first.second, e.second.second);
+    };
+    int alone = 0;
+    for (const auto& [e, n] : shared)
+        if (!onGridSide(e) && n != 2) ++alone;
+    EXPECT_EQ(alone, 0) << "outline edges inside the grid that no neighbour shares";
     EXPECT_NEAR(area, double(span) * span, 1e-4 * area);
 }
