@@ -4,12 +4,16 @@
 // detail (grain, ripples, tufts, cracks and their bumps) that fades in near the camera.
 // The island's mesh carries its ground shares in the vertex colour (r sand, g cliff, alpha 0); any
 // other mesh with this shader is told apart by height and slope alone, tinted by its colour.
-//! keywords _MAIN_LIGHT_SHADOWS
+// With _CAUSTICS the ground under the water shows the caustic pattern of the waves above.
+//! keywords _MAIN_LIGHT_SHADOWS _CAUSTICS
 #include "Core.glsl"
+#include "CausticPattern.glsl"
 uniform vec4 _Color = vec4(1.0);
 uniform float _SandHeight = 1.8;      // metres above the water where grass begins
 uniform float _WaterLevel = 0.0;
 uniform float _DetailDistance = 70.0; // metres from the camera where the close detail has faded out
+uniform mat4 _CausticsLightDir;       // the sun's rotation, for the caustic pattern
+uniform vec4 _CausticsParams;         // pattern scale, blend distance below the surface, unused, unused
 //! pass Forward
 #ifdef VERTEX
 out vec3 v_World;
@@ -125,6 +129,12 @@ void main() {
     albedo *= _Color.rgb;
     vec3 c = LightDiffuseAO(albedo, n, v_World, SkyVisibility(v_World));
     o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), 1.0);
+#ifdef _CAUSTICS
+    // On the finished colour, as light on the bed seen through the fog of the water above.
+    float below = _WaveHeight - v_World.y;
+    float mask = CausticMask(below, _CausticsParams.y);
+    o_Color.rgb *= CausticFactor(CausticPattern(v_World, below, _CausticsParams.x, mat3(_CausticsLightDir)), mask);
+#endif
 }
 #endif
 //! pass ShadowCaster
