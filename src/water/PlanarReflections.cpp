@@ -1,6 +1,7 @@
 #include "water/PlanarReflections.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/Runtime.h"
 #include "platform/render/LODGroup.h"
@@ -14,6 +15,7 @@ using namespace Skerrow;
 
 Camera* PlanarReflections::_reflectionCamera = nullptr;
 InstanceId PlanarReflections::_reflectionCameraId = 0;
+PlanarReflections* PlanarReflections::_pendingCopy = nullptr;
 Event<RenderContext&, Camera&> PlanarReflections::BeginPlanarReflections;
 Event<RenderContext&, Camera&> PlanarReflections::EndPlanarReflections;
 
@@ -39,6 +41,7 @@ PlanarReflections::PlanarReflections()
     : _planarReflectionTextureId(PropertyToID("_PlanarReflectionTexture")) {}
 
 PlanarReflections::~PlanarReflections() {
+    if (_pendingCopy == this) _pendingCopy = nullptr;
     if (_token) RenderPipeline::beginCameraRendering.Remove(_token);
 }
 
@@ -197,9 +200,7 @@ void PlanarReflections::ExecutePlanarReflections(RenderContext& context, Camera&
     data.Restore();
     LODGroup::SelectAll(camera);
     if (!EndPlanarReflections.Empty()) EndPlanarReflections.Raise(context, camera);
-    // The sea reads a copy: the mirror itself, drawn this frame, would make the first sea tile
-    // wait on the software rasteriser until everything queued before it is rasterised.
-    std::shared_ptr<RenderTexture> shown = _reflectionTexture;
+    // The sea reads a copy, made with the effects map's (see the header); the mirror meanwhile.
     if (context.sink) {
         RenderTextureDescriptor d = _reflectionTexture->descriptor();
         d.depthBufferBits = 0;
@@ -208,16 +209,20 @@ void PlanarReflections::ExecutePlanarReflections(RenderContext& context, Camera&
             _reflectionCopy->name = "PlanarReflection";
         }
         _reflectionCopy->SetFilterMode(_reflectionTexture->filterMode());
-        CommandList& cmd = CommandListPool::Get("Planar Reflection Copy");
-        cmd.CopyTexture(RenderTargetIdentifier::Of(_reflectionTexture), _reflectionCopy);
-        context.ExecuteCommandBuffer(cmd);
-        CommandListPool::Release(cmd);
-        shown = _reflectionCopy;
+        _pendingCopy = this;
     }
-    ShaderGlobals::Values().SetTexture(_planarReflectionTextureId, shown);
+    ShaderGlobals::Values().SetTexture(_planarReflectionTextureId, _reflectionTexture);
+}
+
+void PlanarReflections::PublishCopy(CommandList& cmd) {
+    PlanarReflections* p = std::exchange(_pendingCopy, nullptr);
+    if (!p || !p->_reflectionTexture || !p->_reflectionCopy) return;
+    cmd.CopyTexture(RenderTargetIdentifier::Of(p->_reflectionTexture), p->_reflectionCopy);
+    cmd.SetGlobalTexture(p->_planarReflectionTextureId, p->_reflectionCopy);
 }
 
 void PlanarReflections::Cleanup() {
+    if (_pendingCopy == this) _pendingCopy = nullptr;
     if (_token) {
         RenderPipeline::beginCameraRendering.Remove(_token);
         _token = 0;

@@ -3,6 +3,9 @@
 // the scene reflected in the water plane, with an oblique near plane on the water, into a texture;
 // the sea shader samples a copy of it as "_PlanarReflectionTexture" (a texture drawn this frame
 // would make the first sea tile wait for the whole opaque scene on the software rasteriser).
+// The copy is made later, by the water-effects pass just before the opaques (`PublishCopy`): a copy
+// waits until everything queued is rasterised, so one wait there covers the mirror, the shadow map
+// and the effects map, and the mirror is rasterised while the shadows are still being drawn.
 //
 // Water adds this component next to itself, hands it the settings asset's record and enables it
 // only for planar reflections. The mirror camera uses the pipeline's light renderer (index 1) and
@@ -14,6 +17,7 @@
 #include "platform/core/Event.h"
 #include "platform/core/Object.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RenderPass.h"
 #include "platform/render/RenderPipeline.h"
 #include "platform/render/Texture.h"
 
@@ -75,6 +79,10 @@ public:
     void PlanarReflectionTexture(const Skerrow::Camera& cam);
     void Cleanup();
 
+    /// Makes the copy the sea reads, if a reflection render since the last call left one to make,
+    /// and points the sea at it. Until then the sea reads the mirror itself (right, only slower).
+    static void PublishCopy(Skerrow::CommandList& cmd);
+
     /// The shared mirror camera (null until the first reflection render).
     static Skerrow::Camera* reflectionCamera();
     const std::shared_ptr<Skerrow::RenderTexture>& reflectionTexture() const { return _reflectionTexture; }
@@ -89,6 +97,7 @@ private:
 
     static Skerrow::Camera* _reflectionCamera;
     static Skerrow::InstanceId _reflectionCameraId;
+    static PlanarReflections* _pendingCopy; // rendered, its copy not made yet
     std::shared_ptr<Skerrow::RenderTexture> _reflectionTexture;
     std::shared_ptr<Skerrow::RenderTexture> _reflectionCopy; // what the sea reads
     int _planarReflectionTextureId;

@@ -1,5 +1,7 @@
 #include "water/WaterFxPass.h"
 
+#include "water/PlanarReflections.h"
+
 namespace WaterSystem {
 
 using namespace Skerrow;
@@ -39,6 +41,7 @@ void WaterFxPass::Execute(RenderContext& context, RenderingData& renderingData) 
         context.DrawRenderers(renderingData, drawing, m_FilteringSettings);
         cmd.CopyTexture(m_WaterFX.Identifier(), m_WaterFXCopy);
         cmd.SetGlobalTexture(m_WaterFX.id, m_WaterFXCopy);
+        PlanarReflections::PublishCopy(cmd); // no second wait: this copy's covered everything
     }
     context.ExecuteCommandBuffer(cmd);
     CommandListPool::Release(cmd);
