@@ -80,6 +80,9 @@ std::shared_ptr<Mesh> TileMesh(const TerrainMesh& tm, const IslandTerrain& terra
     return mesh;
 }
 
+// A near tile's error is judged in 4 x 4 parts of 32 m.
+constexpr int kTileParts = 4;
+
 std::vector<RenderTile> RenderTiles(const Options& o, const IslandTerrain& terrain) {
     // Tiles, so that the cameras, the shadow map and the mirror draw only what they see. Near
     // tiles come in versions of doubling steps (while a tile keeps a few cells a side) for the far
@@ -139,9 +142,15 @@ std::vector<RenderTile> RenderTiles(const Options& o, const IslandTerrain& terra
                         continue;
                     }
                     RenderTile out;
+                    out.parts = kTileParts;
                     for (int step = fine; step <= std::max(fine, tile / 4); step *= 2) {
                         const TerrainMesh tm = terrain.BuildMesh(step, fine, i0, j0, i1, j1);
-                        out.errors.push_back(step == fine ? 0.0f : terrain.MeshError(tm, fine));
+                        out.partErrors.push_back(
+                            step == fine
+                                ? std::vector<float>(static_cast<size_t>(kTileParts * kTileParts), 0.0f)
+                                : terrain.MeshErrors(tm, fine, i0, j0, i1, j1, kTileParts));
+                        out.errors.push_back(
+                            *std::max_element(out.partErrors.back().begin(), out.partErrors.back().end()));
                         out.versions.push_back(TileMesh(tm, terrain));
                     }
                     tiles.push_back(std::move(out));
@@ -284,6 +293,8 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
         for (const RenderTile& tile : prepared->tiles) {
             TerrainDetail::Tile& d = detail.emplace_back();
             d.errors = tile.errors;
+            d.parts = tile.parts;
+            d.partErrors = tile.partErrors;
             for (const auto& mesh : tile.versions) {
                 GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
                 piece.SetLayer(land.layer());

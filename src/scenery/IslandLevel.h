@@ -45,6 +45,10 @@ struct Objects {
 struct RenderTile {
     std::vector<std::shared_ptr<Mesh>> versions;
     std::vector<float> errors; // metres each version's heights stray from the first's (0)
+    /// The same per part of the tile, cut into parts x parts (row by row along x): the detail of a
+    /// tile often lies in a part away from the camera (hills behind a flat shore).
+    int parts = 0;
+    std::vector<std::vector<float>> partErrors; // per version; empty without parts
 };
 
 /// What the level's objects are made from. Shared and never changed once made.
