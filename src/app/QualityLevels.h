@@ -37,6 +37,8 @@ struct QualityLevel {
     bool hdr;              // the scene is drawn to a floating-point target for the post stack
     // The island casts the sun's shadow (from the course, a short reach never takes it in).
     bool terrainShadows = true;
+    // The sea is shaded in full (else without its shadow and the glitter's fine ripples).
+    bool seaFullShading = true;
 };
 
 inline constexpr const char* kQualityLevelPref = kQualityPref; // index into QualityLevels()

@@ -187,6 +187,7 @@ void Water::SetWaves() {
     globals.SetFloat(MaxDepth, surfaceData->_waterMaxVisibility);
 
     ApplyReflection();
+    keywords.Set("_WATER_SIMPLE", !_fullShading);
     globals.SetInt(WaveCount, static_cast<int>(_waves.size()));
     const auto constants = WaveConstants();
     globals.SetVectorArray(WaveConstantsArray, constants);
@@ -251,6 +252,11 @@ void Water::SetMirrorAllowed(bool allowed) {
     if (!settingsData || settingsData->refType != ReflectionType::PlanarReflection) return;
     ApplyReflection();
     if (_planarReflections) _planarReflections->SetEnabled(allowed && isActiveAndEnabled());
+}
+
+void Water::SetFullShading(bool full) {
+    _fullShading = full;
+    Skerrow::ShaderGlobals::Keywords().Set("_WATER_SIMPLE", !full);
 }
 
 void Water::ApplyReflection() {
