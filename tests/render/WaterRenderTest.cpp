@@ -188,10 +188,10 @@ TEST_F(WaterScene, StructuredBufferAndVectorArrayGiveTheSamePicture) {
     EXPECT_GT(MeanDiff(array, Pixels()), 1.0);
 }
 
-// The lowest quality's sea (no mirror, not shaded in full) is its own build of the sea's shader:
-// it must build, be drawn, and look like the sea shaded in full (here from 20 m up, away from the
-// sun's glitter, where the two differ only by rounding).
-TEST_F(WaterScene, TheSimplyShadedSeaIsDrawnAndLooksLikeTheFullOne) {
+// The lower qualities' seas (no mirror, shaded with less) are builds of their own of the sea's
+// shader: each must build, be drawn, and look like the sea shaded in full (here from 20 m up, away
+// from the sun's glitter and with nothing to cast a shadow, where they differ only by rounding).
+TEST_F(WaterScene, TheSeaShadedWithLessIsDrawnAndLooksLikeTheFullOne) {
     constexpr int W = 160, H = 90;
     auto target = std::make_shared<RenderTexture>(W, H, 24);
     camera->targetTexture = target;
@@ -200,28 +200,34 @@ TEST_F(WaterScene, TheSimplyShadedSeaIsDrawnAndLooksLikeTheFullOne) {
     sun->transform().SetRotation(Quat::Euler(60, 30, 0));
     Water& water = AddWater();
     water.SetMirrorAllowed(false);
-    auto shot = [&](bool full) {
-        water.SetFullShading(full);
-        EXPECT_EQ(ShaderGlobals::Keywords().IsEnabled("_WATER_SIMPLE"), !full);
+    auto shot = [&](bool shadows, bool fine) {
+        water.SetShading(shadows, fine);
+        EXPECT_EQ(ShaderGlobals::Keywords().IsEnabled("_WATER_UNSHADOWED"), !shadows);
+        EXPECT_EQ(ShaderGlobals::Keywords().IsEnabled("_WATER_SIMPLE"), !fine);
         Frame();
         Frame();
         return target->ReadPixels();
     };
-    const auto full = shot(true), simple = shot(false);
-    if (const char* dir = std::getenv("SKERROW_SAVE_PNG")) {
-        WriteRgbaPng(std::string(dir) + "/sea_full.png", W, H, full);
-        WriteRgbaPng(std::string(dir) + "/sea_simple.png", W, H, simple);
+    const auto full = shot(true, true);
+    for (const auto& [shadows, fine] : {std::pair{false, true}, {false, false}}) {
+        SCOPED_TRACE(testing::Message() << "shadows " << shadows << ", fine " << fine);
+        const auto less = shot(shadows, fine);
+        if (const char* dir = std::getenv("SKERROW_SAVE_PNG"))
+            WriteRgbaPng(std::string(dir) + "/sea_shaded_" + std::to_string(shadows) + std::to_string(fine) +
+                             ".png",
+                         W, H, less);
+        for (const auto& [x, y] : {std::pair{10, 10}, {W / 2, H / 2}, {W - 10, H - 10}}) {
+            const auto sea = At(less, x, y, W);
+            EXPECT_GT(sea.b, sea.r + 20) << "the sea is drawn, blue-green, at " << x << "," << y;
+        }
+        EXPECT_LT(MeanDiff(full, less), 1.5);
     }
-    for (const auto& [x, y] : {std::pair{10, 10}, {W / 2, H / 2}, {W - 10, H - 10}}) {
-        const auto sea = At(simple, x, y, W);
-        EXPECT_GT(sea.b, sea.r + 20) << "the simply shaded sea is drawn, blue-green, at " << x << "," << y;
-    }
-    EXPECT_LT(MeanDiff(full, simple), 1.5);
-    // A new sea keeps the level's choice.
+    // A sea set up again keeps the level's choice.
     water.gameObject().SetActive(false);
     water.gameObject().SetActive(true);
+    EXPECT_TRUE(ShaderGlobals::Keywords().IsEnabled("_WATER_UNSHADOWED"));
     EXPECT_TRUE(ShaderGlobals::Keywords().IsEnabled("_WATER_SIMPLE"));
-    water.SetFullShading(true);
+    water.SetShading(true, true);
 }
 
 // What the effects pass draws (here a square patch asking for full foam) reaches the sea in the
