@@ -48,6 +48,14 @@ Nav::SeaArea SeaAreaFor(const Options& o, const IslandTerrain& t) {
 
 namespace {
 
+// The highest point of any of a tile's versions, in the terrain object's space.
+float TileTop(const RenderTile& tile) {
+    float top = -1e9f;
+    for (const auto& mesh : tile.versions)
+        if (mesh) top = std::max(top, mesh->bounds().max().y);
+    return top;
+}
+
 // Every option as bits, so that equal options, and only they, give equal keys.
 std::string KeyOf(const Options& o) {
     std::string key;
@@ -289,8 +297,12 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     field.SetHeights(terrain.width(), terrain.depth(), terrain.heights(), {span, span});
     if (!prepared->tiles.empty()) {
         auto material = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain");
+        // Tiles wholly deep under the sea shade the bed alone (no grass, rock, beach or caustics).
+        auto deepMaterial = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain deep");
+        deepMaterial->EnableKeyword("_DEEP_BED");
         std::vector<TerrainDetail::Tile> detail;
         for (const RenderTile& tile : prepared->tiles) {
+            const bool deep = !tile.versions.empty() && TileTop(tile) + terrain.origin().y < kDeepBedTop;
             TerrainDetail::Tile& d = detail.emplace_back();
             d.errors = tile.errors;
             d.parts = tile.parts;
@@ -301,7 +313,7 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
                 piece.transform().SetParent(&land.transform(), false);
                 auto& r = piece.AddComponent<MeshRenderer>();
                 r.mesh = mesh;
-                r.SetSharedMaterial(material);
+                r.SetSharedMaterial(deep ? deepMaterial : material);
                 d.versions.push_back(&r);
             }
         }

@@ -70,6 +70,11 @@ void ClearPrepared();
 /// trusted: it is rebuilt and rewritten, with one warning.
 std::filesystem::path CachePath(const Options& options);
 
+/// A terrain tile whose top lies this far under the water (metres) draws with the deep bed's
+/// material (the terrain shader's _DEEP_BED): it is below the reach of grass, rock faces, the
+/// beach and caustics (which fade out by half the sea's 40 m visibility), so it looks the same.
+inline constexpr float kDeepBedTop = -25.0f;
+
 /// Creates the terrain and navigation objects in `scene` from Prepare(options).
 Objects Build(Runtime& rt, Scene& scene, const Options& options);
 
