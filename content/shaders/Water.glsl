@@ -1,6 +1,6 @@
 //! shader Skerrow/Water
 //! queue Transparent
-//! keywords USE_STRUCTURED_BUFFER _REFLECTION_CUBEMAP _REFLECTION_PROBES _REFLECTION_PLANARREFLECTION GERSTNER_WAVES _MAIN_LIGHT_SHADOWS _WATER_SIMPLE
+//! keywords USE_STRUCTURED_BUFFER _REFLECTION_CUBEMAP _REFLECTION_PROBES _REFLECTION_PLANARREFLECTION GERSTNER_WAVES _MAIN_LIGHT_SHADOWS _WATER_UNSHADOWED _WATER_SIMPLE
 //! texture _SurfaceMap bump
 //! texture _FoamMap black
 //! texture _WaterFXMap neutral
@@ -10,10 +10,10 @@
 // The sea: Gerstner waves from the published wave set (its per-wave terms), light
 // absorbed and scattered by depth through the colour ramp, planar or cube reflection, foam at the
 // shore, on crests and from the water-effects map, and surface detail from the normal map.
-// _WATER_SIMPLE (the lowest quality) leaves out what costs every pixel for little to see: the sun's
-// shadow on the water, the glitter's fine ripples and, once the level's probe has captured, the
-// sky's cube map under it. The rasteriser's threads run every branch, so only code left out here
-// saves their time.
+// Lower qualities leave out what costs every pixel for little to see: _WATER_UNSHADOWED the sun's
+// shadow on the water (faint, and four reads of the map), _WATER_SIMPLE the glitter's fine ripples
+// and, once the level's probe has captured, the sky's cube map under it. The rasteriser's threads
+// run every branch, so only code left out here saves their time.
 #include "Core.glsl"
 
 uniform int _WaveCount;
@@ -162,7 +162,7 @@ void main() {
 
     vec3 l = _MainLightDirection.xyz;
     vec3 sun = Linear(_MainLightColor.rgb);
-#ifdef _WATER_SIMPLE
+#ifdef _WATER_UNSHADOWED
     const float shadow = 1.0;
 #else
     float shadow = MainLightShadow(v_World, vec3(0.0, 1.0, 0.0));

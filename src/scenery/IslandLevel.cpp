@@ -48,6 +48,14 @@ Nav::SeaArea SeaAreaFor(const Options& o, const IslandTerrain& t) {
 
 namespace {
 
+// The highest point of any of a tile's versions, in the terrain object's space.
+float TileTop(const RenderTile& tile) {
+    float top = -1e9f;
+    for (const auto& mesh : tile.versions)
+        if (mesh) top = std::max(top, mesh->bounds().max().y);
+    return top;
+}
+
 // Every option as bits, so that equal options, and only they, give equal keys.
 std::string KeyOf(const Options& o) {
     std::string key;
@@ -79,6 +87,9 @@ std::shared_ptr<Mesh> TileMesh(const TerrainMesh& tm, const IslandTerrain& terra
     mesh->RecalculateBounds();
     return mesh;
 }
+
+// A near tile's error is judged in 4 x 4 parts of 32 m.
+constexpr int kTileParts = 4;
 
 std::vector<RenderTile> RenderTiles(const Options& o, const IslandTerrain& terrain) {
     // Tiles, so that the cameras, the shadow map and the mirror draw only what they see. Near
@@ -139,9 +150,15 @@ std::vector<RenderTile> RenderTiles(const Options& o, const IslandTerrain& terra
                         continue;
                     }
                     RenderTile out;
+                    out.parts = kTileParts;
                     for (int step = fine; step <= std::max(fine, tile / 4); step *= 2) {
                         const TerrainMesh tm = terrain.BuildMesh(step, fine, i0, j0, i1, j1);
-                        out.errors.push_back(step == fine ? 0.0f : terrain.MeshError(tm, fine));
+                        out.partErrors.push_back(
+                            step == fine
+                                ? std::vector<float>(static_cast<size_t>(kTileParts * kTileParts), 0.0f)
+                                : terrain.MeshErrors(tm, fine, i0, j0, i1, j1, kTileParts));
+                        out.errors.push_back(
+                            *std::max_element(out.partErrors.back().begin(), out.partErrors.back().end()));
                         out.versions.push_back(TileMesh(tm, terrain));
                     }
                     tiles.push_back(std::move(out));
@@ -280,17 +297,23 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     field.SetHeights(terrain.width(), terrain.depth(), terrain.heights(), {span, span});
     if (!prepared->tiles.empty()) {
         auto material = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain");
+        // Tiles wholly deep under the sea shade the bed alone (no grass, rock, beach or caustics).
+        auto deepMaterial = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain deep");
+        deepMaterial->EnableKeyword("_DEEP_BED");
         std::vector<TerrainDetail::Tile> detail;
         for (const RenderTile& tile : prepared->tiles) {
+            const bool deep = !tile.versions.empty() && TileTop(tile) + terrain.origin().y < kDeepBedTop;
             TerrainDetail::Tile& d = detail.emplace_back();
             d.errors = tile.errors;
+            d.parts = tile.parts;
+            d.partErrors = tile.partErrors;
             for (const auto& mesh : tile.versions) {
                 GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
                 piece.SetLayer(land.layer());
                 piece.transform().SetParent(&land.transform(), false);
                 auto& r = piece.AddComponent<MeshRenderer>();
                 r.mesh = mesh;
-                r.SetSharedMaterial(material);
+                r.SetSharedMaterial(deep ? deepMaterial : material);
                 d.versions.push_back(&r);
             }
         }

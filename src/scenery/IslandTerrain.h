@@ -102,12 +102,19 @@ public:
     /// samples under its triangles, taking every `stride`-th sample (those a mesh of that step
     /// has): what a coarse version changes of the finer one.
     float MeshError(const TerrainMesh& mesh, int stride = 1) const;
+    /// The same, per part of the window i0..i1 x j0..j1 cut into `parts` x `parts` (row by row
+    /// along x, from j0): each part's largest difference at the samples on or inside its edges.
+    std::vector<float> MeshErrors(const TerrainMesh& mesh, int stride, int i0, int j0, int i1, int j1,
+                                  int parts) const;
 
 private:
     /// Settings made valid, coastline, grid size and origin: all but the heights.
     static IslandTerrain Layout(const IslandTerrainSettings& settings);
     void FinishFromHeights();
     void AppendSample(TerrainMesh& mesh, int i, int j) const;
+    /// Calls at(i, j, difference) for every `stride`-th sample under the mesh's triangles.
+    template <class At>
+    void ForEachMeshDifference(const TerrainMesh& mesh, int stride, At&& at) const;
     float Evaluate(float x, float z) const;
     /// Where a point lies against the coast.
     struct Coast {

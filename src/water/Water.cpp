@@ -187,7 +187,7 @@ void Water::SetWaves() {
     globals.SetFloat(MaxDepth, surfaceData->_waterMaxVisibility);
 
     ApplyReflection();
-    keywords.Set("_WATER_SIMPLE", !_fullShading);
+    ApplyShading();
     globals.SetInt(WaveCount, static_cast<int>(_waves.size()));
     const auto constants = WaveConstants();
     globals.SetVectorArray(WaveConstantsArray, constants);
@@ -254,9 +254,16 @@ void Water::SetMirrorAllowed(bool allowed) {
     if (_planarReflections) _planarReflections->SetEnabled(allowed && isActiveAndEnabled());
 }
 
-void Water::SetFullShading(bool full) {
-    _fullShading = full;
-    Skerrow::ShaderGlobals::Keywords().Set("_WATER_SIMPLE", !full);
+void Water::SetShading(bool shadows, bool fine) {
+    _shadowed = shadows;
+    _fineShading = fine;
+    ApplyShading();
+}
+
+void Water::ApplyShading() {
+    Skerrow::KeywordSet& keywords = Skerrow::ShaderGlobals::Keywords();
+    keywords.Set("_WATER_UNSHADOWED", !_shadowed);
+    keywords.Set("_WATER_SIMPLE", !_fineShading);
 }
 
 void Water::ApplyReflection() {

@@ -24,7 +24,7 @@
 //   "_MirethWater_DepthCamParams" (depth camera y, 250, 0, 0), at the capture
 //   "_CameraRoll", "_InvViewProjection"  before each camera renders
 //   keywords: exactly one of _REFLECTION_CUBEMAP / _REFLECTION_PROBES / _REFLECTION_PLANARREFLECTION
-//             _WATER_SIMPLE while the sea is not shaded in full (SetFullShading)
+//             _WATER_UNSHADOWED, _WATER_SIMPLE for a sea shaded with less (SetShading)
 // A wave with zero amplitude or a wavelength that is not positive adds nothing to the sea (the
 // wave sampler skips it; the formula has no value there).
 #include <array>
@@ -87,11 +87,13 @@ public:
     /// The reflection the sea draws with: the settings' type, or the cube map for a sea whose
     /// mirror is not allowed.
     Data::ReflectionType reflectionInUse() const;
-    /// Whether the sea is shaded in full (true by default). Off, the sea's shader takes
-    /// "_WATER_SIMPLE": no sun shadow on the water, no fine ripples in the sun's glitter and no
-    /// sky cube map under a captured probe (each of them costs every sea pixel).
-    void SetFullShading(bool full);
-    bool fullShading() const { return _fullShading; }
+    /// How much of the sea's shading is drawn (all of it by default); each part left out saves
+    /// work on every sea pixel. Without `shadows` ("_WATER_UNSHADOWED") the water takes no sun
+    /// shadow; without `fine` ("_WATER_SIMPLE") the sun's glitter has no fine ripples and a
+    /// captured probe is reflected without the sky's cube map under it.
+    void SetShading(bool shadows, bool fine);
+    bool shadowed() const { return _shadowed; }
+    bool fineShading() const { return _fineShading; }
 
     void Init();
     /// SetupWaves, then publish the wave values and keywords; starts the sampler on first use.
@@ -150,7 +152,9 @@ private:
     PlanarReflections* _planarReflections = nullptr;
     bool _useComputeBuffer = false;
     bool _mirrorAllowed = true;
-    bool _fullShading = true;
+    bool _shadowed = true;
+    bool _fineShading = true;
+    void ApplyShading();
     void ApplyReflection();
     std::vector<Data::Wave> _waves;
     float _maxWaveHeight = 0;

@@ -39,6 +39,29 @@ TEST(TerrainDetail, VersionForPicksTheCoarsestWithinTheTolerance) {
     EXPECT_EQ(TerrainDetail::VersionFor({}, 1.0f, 1.0f, 0), -1);
 }
 
+// Per part, a version must fit wherever it is seen: a tile's rough part far off no longer keeps
+// its flat near part fine (the whole tile's worst error at its nearest point would).
+TEST(TerrainDetail, VersionForPartsPicksTheCoarsestThatFitsInEveryPart) {
+    // Two parts: a flat shore near the camera and a hill behind it.
+    const std::vector<std::vector<float>> errors{{0, 0}, {0.05f, 1.0f}, {0.1f, 4.0f}};
+    struct Case {
+        std::vector<float> pixelsPerMetre;
+        int first, want;
+    } cases[] = {
+        {{20, 0.5f}, 0, 1}, // the shore allows the second, the hill the third
+        {{5, 0.2f}, 0, 2},  // both allow the third
+        {{20, 20}, 0, 0},   // the hill near too: full detail
+        {{20, 20}, 1, 1},   // the most detailed skipped by the quality setting
+        {{0.1f, 0.1f}, 7, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TerrainDetail::VersionFor(errors, c.pixelsPerMetre, 1.0f, c.first), c.want)
+            << c.pixelsPerMetre[0] << "/" << c.pixelsPerMetre[1] << " px/m, first " << c.first;
+    EXPECT_EQ(TerrainDetail::VersionFor(std::vector<float>{0, 1.0f, 4.0f}, 20, 1.0f, 0), 0)
+        << "the whole tile's error at its nearest point";
+    EXPECT_EQ(TerrainDetail::VersionFor(std::vector<std::vector<float>>{}, {}, 1.0f, 0), -1);
+}
+
 // The level's tiles come in versions; a camera at the shore sees the tiles by it in full detail,
 // the far side of the island coarser, and every tile in one version only.
 TEST(TerrainDetail, TheLevelShowsNearTilesFineAndFarTilesCoarse) {
