@@ -1,5 +1,6 @@
 //! shader Skerrow/Sky
 //! queue Background
+//! keywords _STARS
 // The procedural sky: a clear tropical gradient, the sun, and a haze at the horizon in the fog's
 // colour.
 #include "Core.glsl"
@@ -59,7 +60,9 @@ void main() {
     vec3 discColor = sunColor / max(max(sunColor.r, sunColor.g), max(sunColor.b, 1e-3)) * 1.7;
     sky = mix(sky, discColor, disc * limb * smoothstep(-0.004, 0.004, d.y));
     // Stars come out as the night fades in, on a field that turns with the time of day, and hide
-    // in the haze.
+    // in the haze. By day they are compiled out: the software rasteriser would work the field
+    // out for every sky pixel, stars or not.
+#ifdef _STARS
     if (_NightFade > 0.01 && d.y > 0.0) {
         float a = radians(_Rotation);
         vec3 r = vec3(d.x * cos(a) - d.z * sin(a), d.y, d.x * sin(a) + d.z * cos(a));
@@ -67,6 +70,7 @@ void main() {
         float star = step(0.993, Hash12(cell)) * smoothstep(0.05, 0.3, d.y);
         sky += vec3(0.8, 0.85, 1.0) * star * _NightFade * 0.6 * (1.0 - haze);
     }
+#endif
     o_Color = vec4(ToDisplay(sky), 1.0);
 }
 #endif

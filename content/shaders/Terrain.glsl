@@ -4,12 +4,19 @@
 // detail (grain, ripples, tufts, cracks and their bumps) that fades in near the camera.
 // The island's mesh carries its ground shares in the vertex colour (r sand, g cliff, alpha 0); any
 // other mesh with this shader is told apart by height and slope alone, tinted by its colour.
-//! keywords _MAIN_LIGHT_SHADOWS
+// With _CAUSTICS the ground under the water shows the caustic pattern of the waves above.
+// _DEEP_BED is for a mesh that lies wholly 25 m or more under the water, deeper than grass, rock
+// faces, the beach and the caustics ever reach: it shades the bed alone, the same colour without
+// working out the rest (the software rasteriser would, for every pixel).
+//! keywords _MAIN_LIGHT_SHADOWS _CAUSTICS _DEEP_BED
 #include "Core.glsl"
+#include "CausticPattern.glsl"
 uniform vec4 _Color = vec4(1.0);
 uniform float _SandHeight = 1.8;      // metres above the water where grass begins
 uniform float _WaterLevel = 0.0;
 uniform float _DetailDistance = 70.0; // metres from the camera where the close detail has faded out
+uniform mat4 _CausticsLightDir;       // the sun's rotation, for the caustic pattern
+uniform vec4 _CausticsParams;         // pattern scale, blend distance below the surface, unused, unused
 //! pass Forward
 #ifdef VERTEX
 out vec3 v_World;
@@ -89,6 +96,10 @@ void main() {
     bed = mix(bed, rock * 0.75, cliffShare);
     float broad = ValueNoise(p * 0.045);
     float slope = 1.0 - n.y;
+#ifdef _DEEP_BED
+    vec3 albedo = bed;
+    float grassShare = 0.0, rockShare = 0.0;
+#else
     vec3 albedo = h < -0.2 ? bed : mix(wetSand, sand, smoothstep(-0.2, 0.4, h));
     // Dune ripples on the dry sand.
     albedo *= 1.0 - 0.06 * smoothstep(0.4, 1.0, h) * sin(dot(p, vec2(0.9, 0.5)) + broad * 6.0);
@@ -109,6 +120,7 @@ void main() {
     float rockShare = max(steep, cliffShare * (1.0 - smoothstep(0.8, 0.93, n.y + (noise - 0.5) * 0.1))) * step(0.3, h);
     albedo = mix(albedo, grass, grassShare);
     albedo = mix(albedo, rock, rockShare);
+#endif
     albedo *= 0.9 + 0.2 * noise;
 
     // ---- [close detail] ----
@@ -125,6 +137,12 @@ void main() {
     albedo *= _Color.rgb;
     vec3 c = LightDiffuseAO(albedo, n, v_World, SkyVisibility(v_World));
     o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), 1.0);
+#if defined(_CAUSTICS) && !defined(_DEEP_BED)
+    // On the finished colour: light on the bed is hazed by the fog as the bed itself is.
+    float below = _WaveHeight - v_World.y;
+    float mask = CausticMask(below, _CausticsParams.y);
+    o_Color.rgb *= CausticFactor(CausticPattern(v_World, below, _CausticsParams.x, mat3(_CausticsLightDir)), mask);
+#endif
 }
 #endif
 //! pass ShadowCaster

@@ -1,6 +1,6 @@
 //! shader Skerrow/Water
 //! queue Transparent
-//! keywords USE_STRUCTURED_BUFFER _REFLECTION_CUBEMAP _REFLECTION_PROBES _REFLECTION_PLANARREFLECTION GERSTNER_WAVES _MAIN_LIGHT_SHADOWS
+//! keywords USE_STRUCTURED_BUFFER _REFLECTION_CUBEMAP _REFLECTION_PROBES _REFLECTION_PLANARREFLECTION GERSTNER_WAVES _MAIN_LIGHT_SHADOWS _WATER_UNSHADOWED _WATER_SIMPLE
 //! texture _SurfaceMap bump
 //! texture _FoamMap black
 //! texture _WaterFXMap neutral
@@ -10,6 +10,10 @@
 // The sea: Gerstner waves from the published wave set (its per-wave terms), light
 // absorbed and scattered by depth through the colour ramp, planar or cube reflection, foam at the
 // shore, on crests and from the water-effects map, and surface detail from the normal map.
+// Lower qualities leave out what costs every pixel for little to see: _WATER_UNSHADOWED the sun's
+// shadow on the water (faint, and four reads of the map), _WATER_SIMPLE the glitter's fine ripples
+// and, once the level's probe has captured, the sky's cube map under it. The rasteriser's threads
+// run every branch, so only code left out here saves their time.
 #include "Core.glsl"
 
 uniform int _WaveCount;
@@ -158,7 +162,11 @@ void main() {
 
     vec3 l = _MainLightDirection.xyz;
     vec3 sun = Linear(_MainLightColor.rgb);
+#ifdef _WATER_UNSHADOWED
+    const float shadow = 1.0;
+#else
     float shadow = MainLightShadow(v_World, vec3(0.0, 1.0, 0.0));
+#endif
     // Light scattered inside the water comes from around the shadowed spot too: a faint shadow.
     vec3 lightIn = AmbientLight(vec3(0.0, 1.0, 0.0)) + sun * max(l.y, 0.0) * mix(1.0, shadow, 0.3);
     vec3 body = Linear(scatter) * lightIn * 0.9;
@@ -179,7 +187,10 @@ void main() {
                                texture(_PlanarReflectionTexture, ruv + vec2(1.4, -0.5) * texel).rgb));
 #elif defined(_REFLECTION_CUBEMAP) || defined(_REFLECTION_PROBES)
     // The level's probe once it has captured; before that the settings' cube map, or the sky.
-#if defined(_REFLECTION_CUBEMAP)
+#if defined(_WATER_SIMPLE)
+    // Until the probe has captured, a plain gradient stands in for the sky (a frame or two).
+    vec3 refl = Linear(mix(vec3(0.72, 0.86, 0.96), vec3(0.22, 0.50, 0.86), sqrt(max(rMirror.y, 0.0))));
+#elif defined(_REFLECTION_CUBEMAP)
     vec3 refl = Linear(texture(_CubemapTexture, rMirror).rgb);
 #else
     vec3 refl = SkyGradient(rMirror);
@@ -198,9 +209,13 @@ void main() {
     // Facets turned away from the sun have none: most of the sea skips the power. Near the
     // sun's mirror direction, ripples far finer than the waves' normals break the glint up:
     // without them a smooth facet metres across mirrors the sun over all of it, one flat patch.
+    float rl = dot(r, l), glint = 0.0;
+#ifdef _WATER_SIMPLE
+    // Only the surface detail breaks the glint up: larger flecks.
+    if (rl > 0.0) glint = pow(rl, lobe) * min(lobe * 0.0025, 3.0);
+#else
     vec2 rippleUV = v_World.xz * 0.9 + t * vec2(0.05, -0.03);
     vec2 rippleDx = dFdx(rippleUV), rippleDy = dFdy(rippleUV);
-    float rl = dot(r, l), glint = 0.0;
     if (rl > 0.9) {
         vec2 d3 = textureGrad(_SurfaceMap, rippleUV, rippleDx, rippleDy).xy * 2.0 - 1.0;
         vec3 rg = reflect(-v, normalize(n + vec3(d3.x, 0.0, d3.y) * 0.6));
@@ -208,6 +223,7 @@ void main() {
         rl = dot(rg, l);
         if (rl > 0.0) glint = pow(rl, lobe) * min(lobe * 0.0025, 3.0);
     }
+#endif
     vec3 highlight = sun * min(glint, 2.5) * shadow;
 
     // Foam: at the shore, on the crests and wherever the effects map asks for it.

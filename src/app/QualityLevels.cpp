@@ -52,11 +52,11 @@ const std::array<QualityLevel, 3>& QualityLevels() {
     // Vertices are shaded on the thread that draws, so every extra render of the scene (the
     // mirror, the shadow map) costs it the scene's geometry again: Low drops the mirror and
     // keeps the shadows short. Pixels are shaded on the rasteriser's threads: render scale,
-    // caustics (a pass over the whole sea) and the floating-point scene target.
+    // caustics (the sea bed's pattern) and the floating-point scene target.
     static const std::array<QualityLevel, 3> levels{{
-        {"Low", 512, 4, 0.67f, 0.5f, 0.6f, 50.0f, false, false, false, false},
-        {"Medium", 1024, 4, 0.8f, 0.75f, 0.8f, 80.0f, true, true, false},
-        {"High", 2048, 3, 1.0f, 1.0f, 1.0f, 120.0f, true, true, true},
+        {"Low", 512, 4, 0.67f, 0.5f, 0.6f, 50.0f, false, false, false, false, false, false},
+        {"Medium", 1024, 4, 0.8f, 0.75f, 0.8f, 80.0f, true, true, false, true, false},
+        {"High", 2048, 3, 0.9f, 1.0f, 1.0f, 120.0f, true, true, true},
     }};
     static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(levels)>> == kQualityLevels.size(),
                   "the settings panel offers every level");
@@ -172,6 +172,7 @@ void QualityManager::Apply() {
         }
     }
     water->SetMirrorAllowed(q.mirror);
+    water->SetShading(q.seaShadows, q.seaFineShading);
     if (water->resources) water->resources->defaultWaterMeshes = SeaFor(q.seaDensity);
 }
 

@@ -37,6 +37,10 @@ struct QualityLevel {
     bool hdr;              // the scene is drawn to a floating-point target for the post stack
     // The island casts the sun's shadow (from the course, a short reach never takes it in).
     bool terrainShadows = true;
+    // The sea takes the sun's shadow (faint on water, and four shadow-map reads a sea pixel).
+    bool seaShadows = true;
+    // The sun's glitter on the sea breaks up in fine ripples; the sky's cube map under the probe.
+    bool seaFineShading = true;
 };
 
 inline constexpr const char* kQualityLevelPref = kQualityPref; // index into QualityLevels()

@@ -149,7 +149,10 @@ void DayNightController::SetTimeOfDay(float t, bool reflectionUpdate) {
         _skybox->SetColor(kTint, _skyboxColour.Evaluate(g));
     }
     if (clouds) clouds->SetEulerAngles({0, t * 22.5f + cloudOffset, 0});
-    ShaderGlobals::Values().SetFloat(kNightFade, std::clamp(g * 3.0f - 1.0f, 0.0f, 1.0f));
+    const float nightFade = std::clamp(g * 3.0f - 1.0f, 0.0f, 1.0f);
+    ShaderGlobals::Values().SetFloat(kNightFade, nightFade);
+    // The sky draws its stars only with this keyword, from where the fade lets them show.
+    ShaderGlobals::Keywords().Set("_STARS", nightFade > 0.01f);
     RenderSettings::fogColor = _fogColour.Evaluate(g);
     RenderSettings::ambientSkyColor = _ambientColour.Evaluate(g);
     // The renderer lights with three ambient colours; the horizon and the ground follow the sky's

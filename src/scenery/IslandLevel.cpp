@@ -48,6 +48,14 @@ Nav::SeaArea SeaAreaFor(const Options& o, const IslandTerrain& t) {
 
 namespace {
 
+// The highest point of any of a tile's versions, in the terrain object's space.
+float TileTop(const RenderTile& tile) {
+    float top = -1e9f;
+    for (const auto& mesh : tile.versions)
+        if (mesh) top = std::max(top, mesh->bounds().max().y);
+    return top;
+}
+
 // Every option as bits, so that equal options, and only they, give equal keys.
 std::string KeyOf(const Options& o) {
     std::string key;
@@ -80,35 +88,81 @@ std::shared_ptr<Mesh> TileMesh(const TerrainMesh& tm, const IslandTerrain& terra
     return mesh;
 }
 
+// A near tile's error is judged in 4 x 4 parts of 32 m.
+constexpr int kTileParts = 4;
+
 std::vector<RenderTile> RenderTiles(const Options& o, const IslandTerrain& terrain) {
-    // Tiles, so that the cameras, the shadow map and the mirror draw only what they see; the
-    // deep sea bed, hidden by the water, gets a coarser grid. Near tiles come in versions of
-    // doubling steps (while a tile keeps a few cells a side) for the far side of the island.
+    // Tiles, so that the cameras, the shadow map and the mirror draw only what they see. Near
+    // tiles come in versions of doubling steps (while a tile keeps a few cells a side) for the far
+    // side of the island. The deep sea bed, flat and hidden by the water, gets a coarse grid in
+    // blocks of 2 x 2 tiles: a draw costs more than its few triangles. Every edge that a near
+    // tile shares keeps the near step on both sides, so neighbours meet on the same vertices;
+    // blocks of the deep bed meet each other at their own coarse step.
     std::vector<RenderTile> tiles;
-    const int tile = std::max(8, o.tileSamples);
+    const int tile = std::max(8, o.tileSamples), block = 2 * tile;
     const float nearRadius = terrain.maxShoreRadius() + 60.0f;
     const Vec2 centre = terrain.settings().centre;
-    for (int j0 = 0; j0 < terrain.depth() - 1; j0 += tile)
-        for (int i0 = 0; i0 < terrain.width() - 1; i0 += tile) {
-            const int i1 = std::min(i0 + tile, terrain.width() - 1),
-                      j1 = std::min(j0 + tile, terrain.depth() - 1);
-            // The tile's nearest point to the island's centre decides its detail.
-            const Vec3 lo = terrain.origin() +
-                            Vec3(static_cast<float>(i0), 0, static_cast<float>(j0)) * terrain.spacing();
-            const Vec3 hi = terrain.origin() +
-                            Vec3(static_cast<float>(i1), 0, static_cast<float>(j1)) * terrain.spacing();
-            const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
-            const float dz = std::max({lo.z - centre.y, 0.0f, centre.y - hi.z});
-            const bool near = dx * dx + dz * dz < nearRadius * nearRadius;
-            RenderTile out;
-            const int fine = std::max(1, near ? o.renderStep : o.farRenderStep);
-            const int coarsest = near ? std::max(fine, tile / 4) : fine;
-            for (int step = fine; step <= coarsest; step *= 2) {
-                const TerrainMesh tm = terrain.BuildMesh(step, fine, i0, j0, i1, j1);
-                out.errors.push_back(step == fine ? 0.0f : terrain.MeshError(tm, fine));
-                out.versions.push_back(TileMesh(tm, terrain));
+    const int last = terrain.width() - 1, lastRow = terrain.depth() - 1;
+    const int fine = std::max(1, o.renderStep);
+    // The inner step of the deep bed: a multiple of the near step, as the outline needs.
+    const int farStep = std::max(fine, o.farRenderStep / fine * fine);
+    auto isNear = [&](int i0, int j0, int i1, int j1) {
+        // The window's nearest point to the island's centre decides its detail.
+        const Vec3 lo =
+            terrain.origin() + Vec3(static_cast<float>(i0), 0, static_cast<float>(j0)) * terrain.spacing();
+        const Vec3 hi =
+            terrain.origin() + Vec3(static_cast<float>(i1), 0, static_cast<float>(j1)) * terrain.spacing();
+        const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
+        const float dz = std::max({lo.z - centre.y, 0.0f, centre.y - hi.z});
+        return dx * dx + dz * dz < nearRadius * nearRadius;
+    };
+    // Whether any tile of the block at (bi, bj) is near; none outside the grid.
+    auto blockHasNear = [&](int bi, int bj) {
+        if (bi < 0 || bj < 0 || bi >= last || bj >= lastRow) return false;
+        for (int j0 = bj; j0 < std::min(bj + block, lastRow); j0 += tile)
+            for (int i0 = bi; i0 < std::min(bi + block, last); i0 += tile)
+                if (isNear(i0, j0, std::min(i0 + tile, last), std::min(j0 + tile, lastRow))) return true;
+        return false;
+    };
+    auto farMesh = [&](int i0, int j0, int i1, int j1, int fineSides) {
+        RenderTile out;
+        out.versions.push_back(
+            TileMesh(terrain.BuildMesh(farStep, fine, i0, j0, i1, j1, fineSides), terrain));
+        out.errors.push_back(0.0f);
+        return out;
+    };
+    for (int bj = 0; bj < lastRow; bj += block)
+        for (int bi = 0; bi < last; bi += block) {
+            const int bi1 = std::min(bi + block, last), bj1 = std::min(bj + block, lastRow);
+            if (!blockHasNear(bi, bj)) {
+                const int sides = (blockHasNear(bi - block, bj) ? IslandTerrain::kWest : 0) |
+                                  (blockHasNear(bi + block, bj) ? IslandTerrain::kEast : 0) |
+                                  (blockHasNear(bi, bj - block) ? IslandTerrain::kSouth : 0) |
+                                  (blockHasNear(bi, bj + block) ? IslandTerrain::kNorth : 0);
+                tiles.push_back(farMesh(bi, bj, bi1, bj1, sides));
+                continue;
             }
-            tiles.push_back(std::move(out));
+            for (int j0 = bj; j0 < bj1; j0 += tile)
+                for (int i0 = bi; i0 < bi1; i0 += tile) {
+                    const int i1 = std::min(i0 + tile, last), j1 = std::min(j0 + tile, lastRow);
+                    if (!isNear(i0, j0, i1, j1)) {
+                        tiles.push_back(farMesh(i0, j0, i1, j1, IslandTerrain::kAllSides));
+                        continue;
+                    }
+                    RenderTile out;
+                    out.parts = kTileParts;
+                    for (int step = fine; step <= std::max(fine, tile / 4); step *= 2) {
+                        const TerrainMesh tm = terrain.BuildMesh(step, fine, i0, j0, i1, j1);
+                        out.partErrors.push_back(
+                            step == fine
+                                ? std::vector<float>(static_cast<size_t>(kTileParts * kTileParts), 0.0f)
+                                : terrain.MeshErrors(tm, fine, i0, j0, i1, j1, kTileParts));
+                        out.errors.push_back(
+                            *std::max_element(out.partErrors.back().begin(), out.partErrors.back().end()));
+                        out.versions.push_back(TileMesh(tm, terrain));
+                    }
+                    tiles.push_back(std::move(out));
+                }
         }
     return tiles;
 }
@@ -243,17 +297,23 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     field.SetHeights(terrain.width(), terrain.depth(), terrain.heights(), {span, span});
     if (!prepared->tiles.empty()) {
         auto material = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain");
+        // Tiles wholly deep under the sea shade the bed alone (no grass, rock, beach or caustics).
+        auto deepMaterial = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain deep");
+        deepMaterial->EnableKeyword("_DEEP_BED");
         std::vector<TerrainDetail::Tile> detail;
         for (const RenderTile& tile : prepared->tiles) {
+            const bool deep = !tile.versions.empty() && TileTop(tile) + terrain.origin().y < kDeepBedTop;
             TerrainDetail::Tile& d = detail.emplace_back();
             d.errors = tile.errors;
+            d.parts = tile.parts;
+            d.partErrors = tile.partErrors;
             for (const auto& mesh : tile.versions) {
                 GameObject& piece = rt.CreateObject("Terrain Tile", &scene);
                 piece.SetLayer(land.layer());
                 piece.transform().SetParent(&land.transform(), false);
                 auto& r = piece.AddComponent<MeshRenderer>();
                 r.mesh = mesh;
-                r.SetSharedMaterial(material);
+                r.SetSharedMaterial(deep ? deepMaterial : material);
                 d.versions.push_back(&r);
             }
         }

@@ -30,7 +30,7 @@ struct Options {
     float minDepth = 1.2f;   // water shallower than this counts as land for planning, metres
     bool renderMesh = true;  // false: collider and navigation only (headless benchmarks)
     int renderStep = 2;      // terrain mesh detail near the island: every n-th height sample
-    int farRenderStep = 8;   // detail of the deep sea bed, which the water hides
+    int farRenderStep = 32;  // detail inside the deep sea bed, which the water hides
     int tileSamples = 64;    // the render mesh comes in tiles of this many samples a side, culled apart
 };
 
@@ -39,11 +39,16 @@ struct Objects {
     GameObject* navigation = nullptr; // the NavMeshSurface
 };
 
-/// A render tile's versions, the most detailed first, local to the terrain's origin. Every
-/// version of a near tile has its borders at renderStep, so any two neighbours meet without cracks.
+/// A render tile's versions, the most detailed first, local to the terrain's origin: a near tile
+/// in versions of doubling steps, or a block of the deep sea bed in one. Every mesh has its
+/// borders at renderStep, so any two neighbours meet without cracks.
 struct RenderTile {
     std::vector<std::shared_ptr<Mesh>> versions;
     std::vector<float> errors; // metres each version's heights stray from the first's (0)
+    /// The same per part of the tile, cut into parts x parts (row by row along x): the detail of a
+    /// tile often lies in a part away from the camera (hills behind a flat shore).
+    int parts = 0;
+    std::vector<std::vector<float>> partErrors; // per version; empty without parts
 };
 
 /// What the level's objects are made from. Shared and never changed once made.
@@ -64,6 +69,11 @@ void ClearPrepared();
 /// for these options between runs. A file that is corrupt or made from other inputs is not
 /// trusted: it is rebuilt and rewritten, with one warning.
 std::filesystem::path CachePath(const Options& options);
+
+/// A terrain tile whose top lies this far under the water (metres) draws with the deep bed's
+/// material (the terrain shader's _DEEP_BED): it is below the reach of grass, rock faces, the
+/// beach and caustics (which fade out by half the sea's 40 m visibility), so it looks the same.
+inline constexpr float kDeepBedTop = -25.0f;
 
 /// Creates the terrain and navigation objects in `scene` from Prepare(options).
 Objects Build(Runtime& rt, Scene& scene, const Options& options);

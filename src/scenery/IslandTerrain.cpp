@@ -350,7 +350,8 @@ TerrainMesh IslandTerrain::BuildMesh(int step, int i0, int j0, int i1, int j1) c
     return m;
 }
 
-TerrainMesh IslandTerrain::BuildMesh(int step, int edgeStep, int i0, int j0, int i1, int j1) const {
+TerrainMesh IslandTerrain::BuildMesh(int step, int edgeStep, int i0, int j0, int i1, int j1,
+                                     int fineSides) const {
     step = std::clamp(step, 1, std::max(1, width_ / 2));
     edgeStep = std::clamp(edgeStep, 1, step);
     if (heights_.empty() || edgeStep == step || step % edgeStep != 0)
@@ -382,7 +383,8 @@ TerrainMesh IslandTerrain::BuildMesh(int step, int edgeStep, int i0, int j0, int
         for (int ci = 0; ci + 1 < nx; ++ci) {
             const int ia = cols[static_cast<size_t>(ci)], ib = cols[static_cast<size_t>(ci) + 1];
             const int ja = rows[static_cast<size_t>(cj)], jb = rows[static_cast<size_t>(cj) + 1];
-            const bool west = ci == 0, east = ci + 2 == nx, south = cj == 0, north = cj + 2 == nz;
+            const bool west = ci == 0 && (fineSides & kWest), east = ci + 2 == nx && (fineSides & kEast),
+                       south = cj == 0 && (fineSides & kSouth), north = cj + 2 == nz && (fineSides & kNorth);
             if (!(west || east || south || north)) {
                 const uint32_t a = vertex(ia, ja), b = vertex(ib, ja), c = vertex(ia, jb), d = vertex(ib, jb);
                 m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
@@ -410,9 +412,9 @@ TerrainMesh IslandTerrain::BuildMesh(int step, int edgeStep, int i0, int j0, int
     return m;
 }
 
-float IslandTerrain::MeshError(const TerrainMesh& mesh, int stride) const {
+template <class At>
+void IslandTerrain::ForEachMeshDifference(const TerrainMesh& mesh, int stride, At&& at) const {
     stride = std::max(1, stride);
-    float worst = 0;
     const float sp = spacing();
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         Vec3 p[3];
@@ -437,9 +439,35 @@ float IslandTerrain::MeshError(const TerrainMesh& mesh, int stride) const {
                 const float c = 1 - a - b;
                 if (a < -1e-4f || b < -1e-4f || c < -1e-4f) continue;
                 const float y = a * p[0].y + b * p[1].y + c * p[2].y;
-                worst = std::max(worst, std::fabs(y - heights_[static_cast<size_t>(j) * width_ + i]));
+                at(i, j, std::fabs(y - heights_[static_cast<size_t>(j) * width_ + i]));
             }
     }
+}
+
+float IslandTerrain::MeshError(const TerrainMesh& mesh, int stride) const {
+    float worst = 0;
+    ForEachMeshDifference(mesh, stride, [&worst](int, int, float d) { worst = std::max(worst, d); });
+    return worst;
+}
+
+std::vector<float> IslandTerrain::MeshErrors(const TerrainMesh& mesh, int stride, int i0, int j0, int i1,
+                                             int j1, int parts) const {
+    parts = std::max(1, parts);
+    std::vector<float> worst(static_cast<size_t>(parts) * parts, 0.0f);
+    const float w = static_cast<float>(std::max(1, i1 - i0)) / parts,
+                h = static_cast<float>(std::max(1, j1 - j0)) / parts;
+    ForEachMeshDifference(mesh, stride, [&](int i, int j, float d) {
+        // A sample on a border between parts counts for both: the difference between two meshes
+        // is linear between samples, so each part's largest is at a sample on or inside it.
+        const float u = static_cast<float>(i - i0) / w, v = static_cast<float>(j - j0) / h;
+        for (int pj = std::max(0, static_cast<int>(std::ceil(v)) - 1);
+             pj <= std::min(parts - 1, static_cast<int>(v)); ++pj)
+            for (int pi = std::max(0, static_cast<int>(std::ceil(u)) - 1);
+                 pi <= std::min(parts - 1, static_cast<int>(u)); ++pi) {
+                float& e = worst[static_cast<size_t>(pj) * parts + pi];
+                e = std::max(e, d);
+            }
+    });
     return worst;
 }
 

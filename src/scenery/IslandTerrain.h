@@ -90,20 +90,31 @@ public:
     /// The samples i0..i1 x j0..j1 (inclusive, clamped to the grid) as triangles, every `step`-th
     /// sample plus the last row and column, so that neighbouring windows share their edges.
     TerrainMesh BuildMesh(int step, int i0, int j0, int i1, int j1) const;
-    /// The same window with its inside every `step`-th sample but its four borders every
+    /// The same window with its inside every `step`-th sample but its borders every
     /// `edgeStep`-th (a divisor of step), so that windows built with one edge step meet without
-    /// cracks whatever their inner steps: coarse versions of a tile fit fine neighbours.
-    TerrainMesh BuildMesh(int step, int edgeStep, int i0, int j0, int i1, int j1) const;
+    /// cracks whatever their inner steps: coarse versions of a tile fit fine neighbours. Borders
+    /// left out of `fineSides` (a mask of the Side bits) keep the inner step, to meet a neighbour
+    /// of that step.
+    enum Side { kWest = 1, kEast = 2, kSouth = 4, kNorth = 8, kAllSides = 15 }; // -x, +x, -z, +z
+    TerrainMesh BuildMesh(int step, int edgeStep, int i0, int j0, int i1, int j1,
+                          int fineSides = kAllSides) const;
     /// The largest height difference, metres, between a mesh of this terrain and the grid's
     /// samples under its triangles, taking every `stride`-th sample (those a mesh of that step
     /// has): what a coarse version changes of the finer one.
     float MeshError(const TerrainMesh& mesh, int stride = 1) const;
+    /// The same, per part of the window i0..i1 x j0..j1 cut into `parts` x `parts` (row by row
+    /// along x, from j0): each part's largest difference at the samples on or inside its edges.
+    std::vector<float> MeshErrors(const TerrainMesh& mesh, int stride, int i0, int j0, int i1, int j1,
+                                  int parts) const;
 
 private:
     /// Settings made valid, coastline, grid size and origin: all but the heights.
     static IslandTerrain Layout(const IslandTerrainSettings& settings);
     void FinishFromHeights();
     void AppendSample(TerrainMesh& mesh, int i, int j) const;
+    /// Calls at(i, j, difference) for every `stride`-th sample under the mesh's triangles.
+    template <class At>
+    void ForEachMeshDifference(const TerrainMesh& mesh, int stride, At&& at) const;
     float Evaluate(float x, float z) const;
     /// Where a point lies against the coast.
     struct Coast {

@@ -19,6 +19,17 @@ void TerrainDetail::SetTiles(std::vector<Tile> tiles) {
         t.errors.resize(t.versions.size(), 0.0f);
         for (size_t k = 1; k < t.errors.size(); ++k)
             t.errors[k] = std::max(t.errors[k], t.errors[k - 1]);
+        const size_t parts = static_cast<size_t>(std::max(t.parts, 0)) * std::max(t.parts, 0);
+        if (parts == 0 || t.partErrors.size() != t.versions.size()) {
+            t.parts = 0;
+            t.partErrors.clear();
+        }
+        for (size_t k = 0; k < t.partErrors.size(); ++k) {
+            t.partErrors[k].resize(parts, 0.0f);
+            if (k > 0)
+                for (size_t r = 0; r < parts; ++r)
+                    t.partErrors[k][r] = std::max(t.partErrors[k][r], t.partErrors[k - 1][r]);
+        }
         // Until a camera chooses, the most detailed version alone.
         for (size_t k = 0; k < t.versions.size(); ++k)
             if (t.versions[k]) t.versions[k]->forceHidden = k != 0;
@@ -35,6 +46,21 @@ int TerrainDetail::VersionFor(const std::vector<float>& errors, float pixelsPerM
     return first;
 }
 
+int TerrainDetail::VersionFor(const std::vector<std::vector<float>>& partErrors,
+                              const std::vector<float>& pixelsPerMetre, float tolerance, int firstVersion) {
+    const int n = static_cast<int>(partErrors.size());
+    if (n == 0) return -1;
+    const int first = std::clamp(firstVersion, 0, n - 1);
+    for (int k = n - 1; k > first; --k) {
+        const std::vector<float>& e = partErrors[static_cast<size_t>(k)];
+        bool fits = true;
+        for (size_t r = 0; r < e.size() && r < pixelsPerMetre.size() && fits; ++r)
+            fits = e[r] * pixelsPerMetre[r] <= tolerance;
+        if (fits) return k;
+    }
+    return first;
+}
+
 void TerrainDetail::Select(const Camera& camera) {
     const float tolerance = pixelTolerance / std::max(QualitySettings::lodBias, 1e-3f);
     const float height = static_cast<float>(std::max(camera.pixelHeight(), 1));
@@ -44,9 +70,26 @@ void TerrainDetail::Select(const Camera& camera) {
         if (t.versions.empty() || !t.versions[0]) continue;
         int choice = std::clamp(QualitySettings::maximumLODLevel, 0, static_cast<int>(t.versions.size()) - 1);
         if (!camera.orthographic) {
-            const float d = std::max((t.versions[0]->bounds().ClosestPoint(eye) - eye).Length(), 1.0f);
-            choice = VersionFor(t.errors, height / (2.0f * d * halfTan), tolerance,
-                                QualitySettings::maximumLODLevel);
+            const Bounds b = t.versions[0]->bounds();
+            auto pixelsPerMetre = [&](const Bounds& part) {
+                const float d = std::max((part.ClosestPoint(eye) - eye).Length(), 1.0f);
+                return height / (2.0f * d * halfTan);
+            };
+            if (t.parts > 0) {
+                ppm_.clear();
+                const Vec3 lo = b.min(), size = b.size();
+                const float w = size.x / static_cast<float>(t.parts),
+                            h = size.z / static_cast<float>(t.parts);
+                for (int pj = 0; pj < t.parts; ++pj)
+                    for (int pi = 0; pi < t.parts; ++pi) {
+                        const Vec3 a{lo.x + w * static_cast<float>(pi), lo.y,
+                                     lo.z + h * static_cast<float>(pj)};
+                        ppm_.push_back(pixelsPerMetre(Bounds::FromMinMax(a, a + Vec3(w, size.y, h))));
+                    }
+                choice = VersionFor(t.partErrors, ppm_, tolerance, QualitySettings::maximumLODLevel);
+            } else {
+                choice = VersionFor(t.errors, pixelsPerMetre(b), tolerance, QualitySettings::maximumLODLevel);
+            }
         }
         for (size_t k = 0; k < t.versions.size(); ++k)
             if (Renderer* r = t.versions[k]) {

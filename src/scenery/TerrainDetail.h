@@ -3,14 +3,15 @@
 // pixels a version's height error would come out at.
 //
 // Offers: tiles, each with its versions (the most detailed first) and each version's largest
-// height error in metres; before every camera renders, each tile shows the coarsest version
-// whose error, at the tile's nearest point to the camera, stays under `pixelTolerance` pixels of
-// that camera's height. QualitySettings::lodBias divides the tolerance (a larger bias keeps
-// detail further away) and QualitySettings::maximumLODLevel skips the most detailed versions, as
-// for the scenery's LOD groups. Orthographic cameras (captures) get the most detailed version.
-// Hides: the choice hides the other versions' renderers (Renderer::forceHidden), so the shadow
-// map, drawn inside the camera's render, uses the camera's choice; the sea's mirror, rendered
-// inside the camera's turn too, gets a choice of its own and the camera's is made again after it.
+// height error in metres, over the whole tile or per part of it; before every camera renders,
+// each tile shows the coarsest version whose error, at the nearest point to the camera of the
+// tile (or of each part), stays under `pixelTolerance` pixels of that camera's height.
+// QualitySettings::lodBias divides the tolerance (a larger bias keeps detail further away) and
+// QualitySettings::maximumLODLevel skips the most detailed versions, as for the scenery's LOD groups.
+// Orthographic cameras (captures) get the most detailed version. Hides: the choice hides the other versions'
+// renderers (Renderer::forceHidden), so the shadow map, drawn inside the camera's render, uses the camera's
+// choice; the sea's mirror, rendered inside the camera's turn too, gets a choice of its own and the camera's
+// is made again after it.
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -27,6 +28,10 @@ public:
     struct Tile {
         std::vector<Renderer*> versions; // most detailed first
         std::vector<float> errors;       // metres, one per version, never falling
+        /// Optional: the tile cut into parts x parts over its bounds' x and z (row by row along
+        /// x), each version's error per part (metres, never falling from version to version).
+        int parts = 0;
+        std::vector<std::vector<float>> partErrors;
     };
     /// Pixels of height error allowed at the camera's height in pixels, before the bias.
     float pixelTolerance = 2.0f;
@@ -41,6 +46,10 @@ public:
     /// `pixelsPerMetre`: the coarsest that fits, never one before `firstVersion`, else the first.
     static int VersionFor(const std::vector<float>& errors, float pixelsPerMetre, float tolerance,
                           int firstVersion);
+    /// The same with an error and a pixels-per-metre for each part: the coarsest version that
+    /// fits in every part.
+    static int VersionFor(const std::vector<std::vector<float>>& partErrors,
+                          const std::vector<float>& pixelsPerMetre, float tolerance, int firstVersion);
     /// Chooses and shows every tile's version for this camera.
     void Select(const Camera& camera);
 
@@ -49,6 +58,7 @@ public:
 
 private:
     std::vector<Tile> tiles_;
+    std::vector<float> ppm_; // scratch: pixels per metre at each part of a tile
     int subscription_ = 0, mirrorBegin_ = 0, mirrorEnd_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Runtime.h"
+#include "platform/render/LODGroup.h"
 #include "platform/render/RenderPass.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/ShaderGlobals.h"
@@ -185,6 +186,8 @@ void PlanarReflections::ExecutePlanarReflections(RenderContext& context, Camera&
     const PlanarReflectionSettingData data;
     data.Set();
     try {
+        // The mirror's coarser level-of-detail settings reach the groups only if they choose for it.
+        LODGroup::SelectAll(*mirror);
         if (!BeginPlanarReflections.Empty()) BeginPlanarReflections.Raise(context, *mirror);
         RenderPipeline::RenderSingleCamera(context, *mirror);
     } catch (...) {
@@ -192,6 +195,7 @@ void PlanarReflections::ExecutePlanarReflections(RenderContext& context, Camera&
         throw;
     }
     data.Restore();
+    LODGroup::SelectAll(camera);
     if (!EndPlanarReflections.Empty()) EndPlanarReflections.Raise(context, camera);
     // The sea reads a copy: the mirror itself, drawn this frame, would make the first sea tile
     // wait on the software rasteriser until everything queued before it is rasterised.

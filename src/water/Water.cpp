@@ -187,6 +187,7 @@ void Water::SetWaves() {
     globals.SetFloat(MaxDepth, surfaceData->_waterMaxVisibility);
 
     ApplyReflection();
+    ApplyShading();
     globals.SetInt(WaveCount, static_cast<int>(_waves.size()));
     const auto constants = WaveConstants();
     globals.SetVectorArray(WaveConstantsArray, constants);
@@ -251,6 +252,18 @@ void Water::SetMirrorAllowed(bool allowed) {
     if (!settingsData || settingsData->refType != ReflectionType::PlanarReflection) return;
     ApplyReflection();
     if (_planarReflections) _planarReflections->SetEnabled(allowed && isActiveAndEnabled());
+}
+
+void Water::SetShading(bool shadows, bool fine) {
+    _shadowed = shadows;
+    _fineShading = fine;
+    ApplyShading();
+}
+
+void Water::ApplyShading() {
+    Skerrow::KeywordSet& keywords = Skerrow::ShaderGlobals::Keywords();
+    keywords.Set("_WATER_UNSHADOWED", !_shadowed);
+    keywords.Set("_WATER_SIMPLE", !_fineShading);
 }
 
 void Water::ApplyReflection() {

@@ -24,6 +24,7 @@
 //   "_MirethWater_DepthCamParams" (depth camera y, 250, 0, 0), at the capture
 //   "_CameraRoll", "_InvViewProjection"  before each camera renders
 //   keywords: exactly one of _REFLECTION_CUBEMAP / _REFLECTION_PROBES / _REFLECTION_PLANARREFLECTION
+//             _WATER_UNSHADOWED, _WATER_SIMPLE for a sea shaded with less (SetShading)
 // A wave with zero amplitude or a wavelength that is not positive adds nothing to the sea (the
 // wave sampler skips it; the formula has no value there).
 #include <array>
@@ -86,6 +87,13 @@ public:
     /// The reflection the sea draws with: the settings' type, or the cube map for a sea whose
     /// mirror is not allowed.
     Data::ReflectionType reflectionInUse() const;
+    /// How much of the sea's shading is drawn (all of it by default); each part left out saves
+    /// work on every sea pixel. Without `shadows` ("_WATER_UNSHADOWED") the water takes no sun
+    /// shadow; without `fine` ("_WATER_SIMPLE") the sun's glitter has no fine ripples and a
+    /// captured probe is reflected without the sky's cube map under it.
+    void SetShading(bool shadows, bool fine);
+    bool shadowed() const { return _shadowed; }
+    bool fineShading() const { return _fineShading; }
 
     void Init();
     /// SetupWaves, then publish the wave values and keywords; starts the sampler on first use.
@@ -144,6 +152,9 @@ private:
     PlanarReflections* _planarReflections = nullptr;
     bool _useComputeBuffer = false;
     bool _mirrorAllowed = true;
+    bool _shadowed = true;
+    bool _fineShading = true;
+    void ApplyShading();
     void ApplyReflection();
     std::vector<Data::Wave> _waves;
     float _maxWaveHeight = 0;

@@ -6,6 +6,12 @@ namespace WaterSystem {
 
 using namespace Skerrow;
 
+namespace {
+const PropertyId CausticMap = PropertyToID("_CausticMap");
+const PropertyId LightDir = PropertyToID("_CausticsLightDir");
+const PropertyId Params = PropertyToID("_CausticsParams");
+} // namespace
+
 std::shared_ptr<Mesh> WaterCausticsPass::m_mesh;
 
 std::shared_ptr<Mesh> WaterCausticsPass::GenerateCausticsMesh(float size) {
@@ -30,13 +36,28 @@ Mat4 WaterCausticsPass::QuadMatrix(const Camera& camera) {
 void WaterCausticsPass::Execute(RenderContext& context, RenderingData& renderingData) {
     Camera* cam = renderingData.cameraData.camera;
     if (!cam || renderingData.cameraData.isPreviewCamera || !WaterCausticMaterial) return;
-    WaterCausticMaterial->SetMatrix("_MainLightDir", LightMatrix());
-
     CommandList& cmd = CommandListPool::Get(k_RenderWaterCausticsTag);
-    {
+    switch (kind) {
+    case Kind::Quad: {
+        WaterCausticMaterial->SetMatrix("_MainLightDir", LightMatrix());
         ProfilingScope scope(cmd, m_WaterCaustics_Profile);
         if (!m_mesh) m_mesh = GenerateCausticsMesh(1000.0f);
         cmd.DrawMesh(m_mesh, QuadMatrix(*cam), WaterCausticMaterial, 0, 0);
+        break;
+    }
+    case Kind::BedOn:
+        // Without its texture the pattern would be black: no caustics rather than a dark bed.
+        if (const auto& map = WaterCausticMaterial->GetTexture(CausticMap)) {
+            cmd.SetGlobalTexture(CausticMap, map);
+            cmd.SetGlobalMatrix(LightDir, LightMatrix());
+            cmd.SetGlobalVector(Params, {WaterCausticMaterial->GetFloat("_Size"),
+                                         WaterCausticMaterial->GetFloat("_BlendDistance"), 0, 0});
+            cmd.EnableShaderKeyword(kBedKeyword);
+        }
+        break;
+    case Kind::BedOff:
+        cmd.DisableShaderKeyword(kBedKeyword);
+        break;
     }
     context.ExecuteCommandBuffer(cmd);
     CommandListPool::Release(cmd);

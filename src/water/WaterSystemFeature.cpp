@@ -17,6 +17,7 @@ void WaterSystemFeature::Create() {
     m_WaterFxPass = std::make_unique<WaterFxPass>();
     m_WaterFxPass->renderPassEvent = RenderPassEvent::BeforeRenderingOpaques;
     m_CausticsPass = std::make_unique<WaterCausticsPass>();
+    m_CausticsEndPass.reset();
 
     if (!causticShader) causticShader = Shader::Find("Hidden/Skerrow/Caustics");
     if (!causticShader) return;
@@ -35,7 +36,14 @@ void WaterSystemFeature::Create() {
         _causticMaterial->SetFloat(SrcBlend, 2.0f);
         _causticMaterial->SetFloat(DstBlend, 3.0f);
         _causticMaterial->DisableKeyword("_DEBUG");
-        m_CausticsPass->renderPassEvent = RenderPassEvent::AfterRenderingSkybox + 1;
+        // The bed draws its own caustics: a pass over the whole sea cost the software
+        // rasteriser every sea pixel's walk through the capture, for the few that show any.
+        m_CausticsPass->kind = WaterCausticsPass::Kind::BedOn;
+        m_CausticsPass->renderPassEvent = RenderPassEvent::BeforeRenderingOpaques;
+        m_CausticsEndPass = std::make_unique<WaterCausticsPass>();
+        m_CausticsEndPass->kind = WaterCausticsPass::Kind::BedOff;
+        m_CausticsEndPass->renderPassEvent = RenderPassEvent::AfterRenderingOpaques;
+        m_CausticsEndPass->WaterCausticMaterial = _causticMaterial;
         break;
     case WaterSystemSettings::DebugMode::Caustics:
         _causticMaterial->SetFloat(SrcBlend, 1.0f);
@@ -53,6 +61,7 @@ void WaterSystemFeature::Create() {
 void WaterSystemFeature::AddRenderPasses(SceneRenderer& renderer, RenderingData&) {
     if (m_WaterFxPass) renderer.EnqueuePass(m_WaterFxPass.get());
     if (m_CausticsPass && caustics) renderer.EnqueuePass(m_CausticsPass.get());
+    if (m_CausticsEndPass && caustics) renderer.EnqueuePass(m_CausticsEndPass.get());
 }
 
 } // namespace WaterSystem

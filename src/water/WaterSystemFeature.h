@@ -1,6 +1,7 @@
 #pragma once
 // The water's renderer feature: for every camera of the main renderer it adds the water-effects
-// pass (before the opaques) and the caustics pass (after the sky, or as the debug mode says).
+// pass (before the opaques) and the caustics: the sea bed's own, switched on for the opaques, or
+// the caustics debug view after the post.
 #include <memory>
 
 #include "platform/render/Material.h"
@@ -23,8 +24,9 @@ public:
 
     std::unique_ptr<WaterFxPass> m_WaterFxPass;
     std::unique_ptr<WaterCausticsPass> m_CausticsPass;
+    std::unique_ptr<WaterCausticsPass> m_CausticsEndPass; // switches the bed's caustics off again
     WaterSystemSettings settings;
-    /// Whether the caustics pass is added (a quality level may leave it out; the effects pass stays).
+    /// Whether the caustics passes are added (a quality level may leave it out; the effects pass stays).
     bool caustics = true;
     /// Empty: the shader named "Hidden/Skerrow/Caustics".
     std::shared_ptr<Skerrow::Shader> causticShader;

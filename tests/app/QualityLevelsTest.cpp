@@ -63,6 +63,8 @@ TEST(QualityLevels, NamesOnTheCommandLineAndStoredValues) {
         EXPECT_LE(q[i - 1].mirror, q[i].mirror);
         EXPECT_LE(q[i - 1].caustics, q[i].caustics);
         EXPECT_LE(q[i - 1].hdr, q[i].hdr);
+        EXPECT_LE(q[i - 1].seaShadows, q[i].seaShadows);
+        EXPECT_LE(q[i - 1].seaFineShading, q[i].seaFineShading);
     }
 }
 

@@ -158,6 +158,14 @@ TEST_F(GLScene, NightIsDarkerThanNoonAndTheSunFollowsTheTime) {
     EXPECT_GT(sky[0], sky[2] + 60) << "sky: noon " << sky[0] << ", night " << sky[2];
     EXPECT_GT(ground[0], ground[1] + 40) << "ground: noon " << ground[0] << ", night " << ground[1];
     EXPECT_GT(sky[1], sky[2]);
+    // Stars: single bright pixels in the night sky (they are compiled in only after dark).
+    int stars = 0;
+    for (int y = kH - 12; y < kH; ++y)
+        for (int x = 1; x + 1 < kW; ++x) {
+            const auto l = At(night, x - 1, y), c = At(night, x, y), r = At(night, x + 1, y);
+            stars += c.r + c.g + c.b > 60 + (l.r + l.g + l.b + r.r + r.g + r.b) / 2;
+        }
+    EXPECT_GE(stars, 3) << "stars in the night sky";
     // The sun rises in the morning and sets in the evening on opposite sides.
     dn.SetTimeOfDay(0.3f, false);
     const Vec3 morning = sun->direction();

@@ -124,6 +124,9 @@ TEST_F(GLScene, ShadowCastersFarUpSunCountOnlyWhenTheirShadowComesInReach) {
         {"a rock 40 m up-sun", {2, 1, 2}, upSun * 40 + Vec3(0, 0.5f, 0), false},
         {"a tower 40 m up-sun", {2, 30, 2}, upSun * 40 + Vec3(0, 15, 0), true},
         {"a rock in view", {2, 1, 2}, upSun * 6 + Vec3(0, 0.5f, 0), true},
+        // Light falls downwards: a wide slab wholly under the floor shades nothing above it.
+        {"a wide slab under the floor", {50, 1, 50}, {0, -3, 0}, false},
+        {"a wide slab in view", {50, 1, 50}, {0, 0.5f, 0}, true},
     };
     std::vector<MeshRenderer*> boxes;
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include "GLScene.h"
 #include "platform/core/Layers.h"
+#include "scenery/IslandLevel.h"
 #include "water/GerstnerWavesJobs.h"
 #include "water/PlanarReflections.h"
 #include "water/Water.h"
@@ -187,6 +188,48 @@ TEST_F(WaterScene, StructuredBufferAndVectorArrayGiveTheSamePicture) {
     EXPECT_GT(MeanDiff(array, Pixels()), 1.0);
 }
 
+// The lower qualities' seas (no mirror, shaded with less) are builds of their own of the sea's
+// shader: each must build, be drawn, and look like the sea shaded in full (here from 20 m up, away
+// from the sun's glitter and with nothing to cast a shadow, where they differ only by rounding).
+TEST_F(WaterScene, TheSeaShadedWithLessIsDrawnAndLooksLikeTheFullOne) {
+    constexpr int W = 160, H = 90;
+    auto target = std::make_shared<RenderTexture>(W, H, 24);
+    camera->targetTexture = target;
+    camera->transform().SetPosition({0, 20, 0});
+    camera->transform().SetRotation(Quat::Euler(90, 0, 0));
+    sun->transform().SetRotation(Quat::Euler(60, 30, 0));
+    Water& water = AddWater();
+    water.SetMirrorAllowed(false);
+    auto shot = [&](bool shadows, bool fine) {
+        water.SetShading(shadows, fine);
+        EXPECT_EQ(ShaderGlobals::Keywords().IsEnabled("_WATER_UNSHADOWED"), !shadows);
+        EXPECT_EQ(ShaderGlobals::Keywords().IsEnabled("_WATER_SIMPLE"), !fine);
+        Frame();
+        Frame();
+        return target->ReadPixels();
+    };
+    const auto full = shot(true, true);
+    for (const auto& [shadows, fine] : {std::pair{false, true}, {false, false}}) {
+        SCOPED_TRACE(testing::Message() << "shadows " << shadows << ", fine " << fine);
+        const auto less = shot(shadows, fine);
+        if (const char* dir = std::getenv("SKERROW_SAVE_PNG"))
+            WriteRgbaPng(std::string(dir) + "/sea_shaded_" + std::to_string(shadows) + std::to_string(fine) +
+                             ".png",
+                         W, H, less);
+        for (const auto& [x, y] : {std::pair{10, 10}, {W / 2, H / 2}, {W - 10, H - 10}}) {
+            const auto sea = At(less, x, y, W);
+            EXPECT_GT(sea.b, sea.r + 20) << "the sea is drawn, blue-green, at " << x << "," << y;
+        }
+        EXPECT_LT(MeanDiff(full, less), 1.5);
+    }
+    // A sea set up again keeps the level's choice.
+    water.gameObject().SetActive(false);
+    water.gameObject().SetActive(true);
+    EXPECT_TRUE(ShaderGlobals::Keywords().IsEnabled("_WATER_UNSHADOWED"));
+    EXPECT_TRUE(ShaderGlobals::Keywords().IsEnabled("_WATER_SIMPLE"));
+    water.SetShading(true, true);
+}
+
 // What the effects pass draws (here a square patch asking for full foam) reaches the sea in the
 // same frame, through the copy the sea reads; with nothing drawn, the cleared map is neutral and
 // the sea looks as it does without the pass.
@@ -237,9 +280,9 @@ TEST_F(WaterScene, TheSeaShowsFoamWhereTheEffectsPassAsksForItInTheSameFrame) {
 // a little dimmer, about as bright on average as the bed without them, softer and fainter deeper
 // down, and nothing above the water changes. (An earlier version asked only that most of the
 // bed's pixels change; a high-contrast net of dark cells and thin lines passed that and read as
-// cracked dry mud, so the pattern's range and balance are what is checked now.) The bed is found
-// in the sea's top-down capture, so the sea is there but left out of the camera's view, and the
-// camera's depth is never copied for them.
+// cracked dry mud, so the pattern's range and balance are what is checked now.) The bed's own
+// shader draws them; the sea is there (its values place the surface) but left out of the camera's
+// view, and the camera's depth is never copied for them.
 TEST_F(WaterScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
     runtime->SetTimeScale(1); // the pattern drifts with time
     sun->shadows = LightShadows::None;
@@ -336,6 +379,52 @@ TEST_F(WaterScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
     EXPECT_GT(shallow.moved, 1.0f) << "and it moves";
     EXPECT_LT(deep.spread, shallow.spread * 0.5f) << "deeper down it is fainter";
     EXPECT_EQ(shallow.otherChanged + deep.otherChanged, 0) << "nothing above the water changes";
+}
+
+// The island's tiles that lie wholly as deep as the deep bed's top draw with a lighter variant
+// of the ground's shader (no grass, rock faces, beach or caustics worked out): at that depth it
+// must look exactly like the full one, with caustics on, seen close by (where the ground's close
+// detail shows) and further off. Nearer the surface the two differ (the caustics), so the check
+// can see a difference.
+TEST_F(WaterScene, ADeepBedLooksTheSameWithTheLighterMaterialOfDeepTiles) {
+    AddWater();
+    camera->cullingMask &= ~(1u << static_cast<unsigned>(Layers::NameToLayer("Water")));
+    auto& bed =
+        Add(Primitives::Grid(240, 240, 24, 24), {0, 0, 0}, {0.8f, 0.75f, 0.6f, 1}, 10, "Skerrow/Terrain");
+    auto feature = std::make_shared<WaterSystem::WaterSystemFeature>();
+    feature->causticTexture = WaterSystem::WaterContent::CausticMap(128);
+    RenderPipeline::AddFeature(feature);
+    const std::shared_ptr<Material> material = bed.material();
+    auto maxDiff = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int m = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            m = std::max(m, std::abs(int(a[i]) - int(b[i])));
+        return m;
+    };
+    struct Case {
+        float top, pitch;
+        bool same;
+    } cases[] = {{IslandLevel::kDeepBedTop, 70, true},
+                 {IslandLevel::kDeepBedTop, 25, true},
+                 {IslandLevel::kDeepBedTop - 10, 40, true},
+                 {-3, 60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bed at " + std::to_string(c.top) + " m, looking down " + std::to_string(c.pitch));
+        bed.transform().SetPosition({0, c.top, 0});
+        camera->transform().SetPosition({0, 4, -8});
+        camera->transform().SetRotation(Quat::Euler(c.pitch, 0, 0));
+        material->DisableKeyword("_DEEP_BED");
+        Frame();
+        const auto full = Pixels();
+        material->EnableKeyword("_DEEP_BED");
+        Frame();
+        const auto deep = Pixels();
+        if (c.same)
+            EXPECT_LE(maxDiff(full, deep), 2);
+        else
+            EXPECT_GT(MeanDiff(full, deep), 1.0) << "caustics in the shallows";
+    }
+    RenderPipeline::RemoveFeature(feature.get());
 }
 
 TEST_F(WaterScene, SeaBedDepthCaptureLooksStraightDownOverLayer10) {

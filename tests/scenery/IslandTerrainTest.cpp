@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -195,4 +196,44 @@ TEST(IslandTerrain, ErrorIsNoneAtFullDetailAndGrowsWithTheStep) {
         last = e;
     }
     EXPECT_GT(last, 0.5f);
+}
+
+// Each part's error bounds the coarse version's height difference at every sample in the part, and
+// is reached there: what the level of detail relies on to coarsen a tile's flat parts apart.
+TEST(IslandTerrain, PartErrorsBoundTheDifferenceInsideEachPart) {
+    const IslandTerrain t = IslandTerrain::Generate(Small());
+    const int i0 = t.width() / 2, j0 = t.depth() / 2 - 40, i1 = i0 + 32, j1 = j0 + 32, parts = 4;
+    const TerrainMesh coarse = t.BuildMesh(8, 1, i0, j0, i1, j1);
+    const std::vector<float> errors = t.MeshErrors(coarse, 1, i0, j0, i1, j1, parts);
+    ASSERT_EQ(errors.size(), 16u);
+    EXPECT_FLOAT_EQ(*std::max_element(errors.begin(), errors.end()), t.MeshError(coarse));
+    // The coarse mesh's height over a sample, found among its triangles.
+    auto heightOn = [&](float x, float z) {
+        for (size_t k = 0; k + 2 < coarse.indices.size(); k += 3) {
+            const Vec3 a = coarse.positions[coarse.indices[k]], b = coarse.positions[coarse.indices[k + 1]],
+                       c = coarse.positions[coarse.indices[k + 2]];
+            const float det = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+            const float u = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / det;
+            const float v = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / det;
+            if (u >= -1e-4f && v >= -1e-4f && 1 - u - v >= -1e-4f)
+                return u * a.y + v * b.y + (1 - u - v) * c.y;
+        }
+        ADD_FAILURE() << "no triangle over " << x << "," << z;
+        return 0.0f;
+    };
+    std::vector<float> seen(errors.size(), 0.0f);
+    const int size = (i1 - i0) / parts;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            const Vec3 p = t.origin() + Vec3(float(i), 0, float(j)) * t.spacing();
+            const float d = std::fabs(heightOn(p.x, p.z) - t.heights()[size_t(j) * t.width() + i]);
+            const int pi = std::min((i - i0) / size, parts - 1), pj = std::min((j - j0) / size, parts - 1);
+            EXPECT_LE(d, errors[size_t(pj * parts + pi)] + 1e-4f) << "sample " << i << "," << j;
+            seen[size_t(pj * parts + pi)] = std::max(seen[size_t(pj * parts + pi)], d);
+        }
+    // Samples on a part's far edges count for it too, so each part's error is reached on or in it.
+    for (size_t r = 0; r < errors.size(); ++r)
+        EXPECT_GE(errors[r], seen[r] - 1e-4f);
+    EXPECT_LT(*std::min_element(errors.begin(), errors.end()),
+              *std::max_element(errors.begin(), errors.end()));
 }

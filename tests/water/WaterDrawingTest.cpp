@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/render/LODGroup.h"
 #include "platform/render/Render.h"
 #include "water/GerstnerWavesJobs.h"
 #include "water/PlanarReflections.h"
@@ -113,6 +114,40 @@ TEST(WaterDrawing, PreviewAndReflectionCamerasNeverTriggerAReflection) {
     Screen::SetSize(1280, 720);
     pr.Cleanup();
     RenderSettings::Reset();
+}
+
+// The mirror renders inside its camera's turn with coarser level-of-detail settings: the groups
+// choose for it (a boat beside the camera shows its far hull there) and again for the camera.
+TEST(WaterDrawing, TheMirrorShowsItsOwnLevelOfDetailAndTheCameraKeepsItsOwn) {
+    Runtime rt;
+    auto& pr = rt.CreateObject("Water").AddComponent<PlanarReflections>();
+    auto& cam = rt.CreateObject("cam").AddComponent<Camera>();
+    GameObject& boat = rt.CreateObject("Boat");
+    boat.transform().SetPosition({0, 0, 10});
+    auto level = [&](const char* name) -> MeshRenderer& {
+        GameObject& go = rt.CreateObject(name);
+        go.transform().SetParent(&boat.transform(), false);
+        auto& r = go.AddComponent<MeshRenderer>();
+        r.mesh = Primitives::Box({4, 2, 6});
+        return r;
+    };
+    MeshRenderer &detailed = level("Detailed"), &far = level("Far");
+    boat.AddComponent<LODGroup>().SetLODs({{0.08f, {&detailed}}, {0.0f, {&far}}});
+    RenderContext ctx;
+    RenderPipeline::beginCameraRendering.Raise(ctx, cam);
+    ASSERT_FALSE(detailed.forceHidden);
+    ASSERT_TRUE(far.forceHidden);
+    bool farInMirror = false;
+    const auto token = PlanarReflections::BeginPlanarReflections.Add(
+        [&](RenderContext&, Camera&) { farInMirror = !far.forceHidden && detailed.forceHidden; });
+    pr.ExecutePlanarReflections(ctx, cam);
+    PlanarReflections::BeginPlanarReflections.Remove(token);
+    EXPECT_TRUE(farInMirror);
+    EXPECT_FALSE(detailed.forceHidden);
+    EXPECT_TRUE(far.forceHidden);
+    pr.Cleanup();
+    RenderSettings::Reset();
+    QualitySettings::Reset();
 }
 
 TEST(WaterDrawing, DepthCaptureOneSecondAfterInitAndFragmentWaveNormals) {

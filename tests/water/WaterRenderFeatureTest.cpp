@@ -61,11 +61,18 @@ TEST(WaterRenderFeature, SetUpByDebugMode) {
         int event;
         float src, dst;
         bool debugKeyword;
+        WaterCausticsPass::Kind kind;
+        bool switchedOffAfterTheOpaques;
     } cases[] = {
-        // DstColor x source + SrcColor x destination: twice the product, so caustics brighten too.
-        {WaterSystemFeature::WaterSystemSettings::DebugMode::Disabled, 401, 2, 3, false},
-        {WaterSystemFeature::WaterSystemSettings::DebugMode::Caustics, 600, 1, 0, true},
-        {WaterSystemFeature::WaterSystemSettings::DebugMode::WaterEffects, 300, 0, 0, false},
+        // The bed's own caustics, on for the opaques only. (The quad, for a bed drawn with another
+        // shader, blends DstColor x source + SrcColor x destination: twice the product, so
+        // caustics brighten too.)
+        {WaterSystemFeature::WaterSystemSettings::DebugMode::Disabled, 250, 2, 3, false,
+         WaterCausticsPass::Kind::BedOn, true},
+        {WaterSystemFeature::WaterSystemSettings::DebugMode::Caustics, 600, 1, 0, true,
+         WaterCausticsPass::Kind::Quad, false},
+        {WaterSystemFeature::WaterSystemSettings::DebugMode::WaterEffects, 300, 0, 0, false,
+         WaterCausticsPass::Kind::Quad, false},
     };
     for (const Case& c : cases) {
         WaterSystemFeature f;
@@ -75,6 +82,12 @@ TEST(WaterRenderFeature, SetUpByDebugMode) {
         ASSERT_TRUE(f.causticMaterial()) << "the caustics shader is in content/shaders";
         EXPECT_EQ(f.m_WaterFxPass->renderPassEvent, 250);
         EXPECT_EQ(f.m_CausticsPass->renderPassEvent, c.event);
+        EXPECT_EQ(f.m_CausticsPass->kind, c.kind);
+        ASSERT_EQ(f.m_CausticsEndPass != nullptr, c.switchedOffAfterTheOpaques);
+        if (f.m_CausticsEndPass) {
+            EXPECT_EQ(f.m_CausticsEndPass->kind, WaterCausticsPass::Kind::BedOff);
+            EXPECT_EQ(f.m_CausticsEndPass->renderPassEvent, 300);
+        }
         EXPECT_FLOAT_EQ(f.causticMaterial()->GetFloat("_SrcBlend"), c.src);
         EXPECT_FLOAT_EQ(f.causticMaterial()->GetFloat("_DstBlend"), c.dst);
         EXPECT_EQ(f.causticMaterial()->IsKeywordEnabled("_DEBUG"), c.debugKeyword);

@@ -12,6 +12,11 @@ namespace Skerrow {
 namespace {
 // A bias of 0 would cull every group whose last level has a share above 0.
 constexpr float kMinimumBias = 0.05f;
+// Enabled groups, main thread only like the rest of the scene.
+std::vector<LODGroup*>& Enabled() {
+    static std::vector<LODGroup*> groups;
+    return groups;
+}
 } // namespace
 
 float LODGroup::RelativeHeight(float size, float distance, float fovDeg, float bias) {
@@ -58,12 +63,19 @@ void LODGroup::Select(const Camera& camera) {
             if (r) r->forceHidden = i != current_;
 }
 
+void LODGroup::SelectAll(const Camera& camera) {
+    for (LODGroup* g : Enabled())
+        g->Select(camera);
+}
+
 void LODGroup::OnEnable() {
+    Enabled().push_back(this);
     subscription_ = RenderPipeline::beginCameraRendering.Add(
         [this](RenderContext& c, Camera& cam) { BeforeCamera(c, cam); });
 }
 
 void LODGroup::OnDisable() {
+    std::erase(Enabled(), this);
     RenderPipeline::beginCameraRendering.Remove(subscription_);
     for (const LOD& l : lods_)
         for (Renderer* r : l.renderers)

@@ -7,7 +7,9 @@
 // detailed levels further away) and QualitySettings::maximumLODLevel (levels below it are never
 // used). Below the last level's share the object is culled. RelativeHeight and LevelFor are the
 // pure rules, for tests and tools.
-// Hides: the choice is made before each camera renders, by hiding the other levels' renderers.
+// Hides: the choice is made before each camera renders, by hiding the other levels' renderers;
+// a camera rendered inside another's turn (the sea's mirror) raises no such event, so its owner
+// chooses for it with SelectAll, and again for the outer camera after it.
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -42,6 +44,8 @@ public:
 
     /// Chooses and shows the level for this camera.
     void Select(const Camera& camera);
+    /// Select for every enabled group.
+    static void SelectAll(const Camera& camera);
 
     void OnEnable() override;
     void OnDisable() override;

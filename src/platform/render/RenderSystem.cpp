@@ -575,14 +575,32 @@ bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* su
     const LayerMask mask = cam.cullingMask & sun->cullingMask;
     // The map also reaches far up-sun, for the hills; a caster whose shadow, falling along the
     // light down to the receivers' floor, never comes near the covered sphere darkens nothing
-    // in it (low rocks and buoys a hundred metres off).
+    // in it (low rocks and buoys a hundred metres off, the deep sea bed). Judged on the box's
+    // corners in the light's frame: across the light its footprint against the sphere's disc,
+    // along it the stretch from the box's sunward side to where its shadow meets the floor.
     const Vec3 light = sun->direction().Normalized();
+    const Vec3 across =
+        Vec3::Cross(light, std::fabs(light.x) < 0.9f ? Vec3(1, 0, 0) : Vec3(0, 0, 1)).Normalized();
+    const Vec3 across2 = Vec3::Cross(light, across);
+    const Vec3 mid{Vec3::Dot(center, across), Vec3::Dot(center, across2), Vec3::Dot(center, light)};
     auto shadowReaches = [&](const Bounds& b) {
-        const float r = b.extents.Length();
-        if (-light.y < 0.05f) return true; // a grazing sun: shadows run too far to judge
-        const float fall = std::max(0.0f, (b.center.y + r - ps.shadowReceiversBottom) / -light.y);
-        const float t = std::clamp(Vec3::Dot(center - b.center, light), 0.0f, fall);
-        return (b.center + light * t - center).Length() <= radius + r;
+        const float floor = ps.shadowReceiversBottom;
+        if (b.max().y < floor) return false; // the light falls downwards
+        if (-light.y < 0.05f) return true;   // a grazing sun: shadows run too far to judge
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 p =
+                b.center + Vec3(i & 1 ? b.extents.x : -b.extents.x, i & 2 ? b.extents.y : -b.extents.y,
+                                i & 4 ? b.extents.z : -b.extents.z);
+            const float along = Vec3::Dot(p, light);
+            lo = Vec3::Min(lo, {Vec3::Dot(p, across), Vec3::Dot(p, across2), along});
+            hi = Vec3::Max(hi, {Vec3::Dot(p, across), Vec3::Dot(p, across2),
+                                along + std::max(0.0f, (p.y - floor) / -light.y)});
+        }
+        if (hi.z < mid.z - radius || lo.z > mid.z + radius) return false;
+        const float dx = std::max({lo.x - mid.x, 0.0f, mid.x - hi.x}),
+                    dy = std::max({lo.y - mid.y, 0.0f, mid.y - hi.y});
+        return dx * dx + dy * dy <= radius * radius;
     };
     std::shared_ptr<Material> fallback;
     for (Renderer* r : Renderer::all()) {
