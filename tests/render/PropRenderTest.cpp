@@ -1,8 +1,6 @@
 // Props are drawn with back faces culled: what shows must be what a two-sided draw shows.
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "GLScene.h"
 #include "scenery/SceneryMeshes.h"
@@ -10,35 +8,19 @@
 using namespace Skerrow;
 using Skerrow::Test::GLScene;
 
-namespace {
-
-// The prop shader as it stands but drawing both sides of every triangle.
-std::shared_ptr<Shader> TwoSidedProp() {
-    std::ifstream in(Shader::Directory() + "/Prop.glsl");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
-    const std::string pass = "//! pass Forward\n";
-    const size_t at = s.find(pass);
-    if (at == std::string::npos) return nullptr;
-    s.insert(at + pass.size(), "//! cull off\n");
-    return Shader::FromSource(s, "Prop.glsl");
-}
-
-} // namespace
-
 // A triangle wound against the game's convention would show its inside (or nothing) once back
 // faces are culled: the buoy from round about and from above looks exactly as when both sides
 // are drawn (the mesh builder once wound every face the other way).
 TEST_F(GLScene, CulledPropsShowTheSameFacesAsTwoSidedOnes) {
     auto culled = std::make_shared<Material>(Shader::Find("Skerrow/Prop"));
-    auto shader = TwoSidedProp();
+    auto shader = Skerrow::Test::TwoSided("Prop.glsl");
     ASSERT_TRUE(culled->shader() && shader);
     ASSERT_EQ(culled->shader()->passes()[0].cull, CullMode::Back);
     auto twoSided = std::make_shared<Material>(shader);
     camera->transform().SetPosition({0, 1.2f, -3.2f});
     camera->transform().SetRotation(Quat::Euler(8, 0, 0));
     auto& buoy = Add(SceneryMeshes::Buoy(), {0, 0, 0}, {1, 1, 1, 1}, 0, "Skerrow/Prop");
+    buoy.shadowCastingMode = ShadowCastingMode::Off; // the shadow map culls as the material does too
     const struct { float pitch, yaw; } views[] = {{0, 0}, {0, 100}, {0, 215}, {35, 60}, {-25, 300}};
     for (const auto& v : views) {
         buoy.transform().SetRotation(Quat::Euler(v.pitch, v.yaw, 0));
