@@ -211,6 +211,8 @@ void Build(GameObject& root, const HullSpec& hullSpec) {
     auto& propellerRenderer = propeller.AddComponent<MeshRenderer>();
     propellerRenderer.mesh = HullShape::BuildPropellerMesh();
     propellerRenderer.SetSharedMaterial(BoatMaterial("Propeller"));
+    // Under the water, its shadow could only fall on the sea bed, a hand's width across.
+    propellerRenderer.shadowCastingMode = ShadowCastingMode::Off;
     propeller.AddComponent<PropellerSpin>().engine = &engine;
 
     // The follow camera is a placement for the race cameras, not a camera that draws by itself.

@@ -6,6 +6,7 @@
 
 #include "platform/math/Math.h"
 
+#include "platform/render/LODGroup.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -75,11 +76,11 @@ struct MarkerBuilder {
 
 } // namespace
 
-std::shared_ptr<Mesh> BuildCheckpointMarkerMesh() {
+std::shared_ptr<Mesh> BuildCheckpointMarkerMesh(int segments) {
     // Two tall inflatable pylons on dark floats, white bands, a pennant on a mast above each, and
     // a banner slung between them (chequered on the start gate).
     MarkerBuilder b;
-    constexpr int kSegments = 14;
+    const int kSegments = std::max(3, segments);
     const std::vector<Vec2> pylon{{0.95f, -0.4f}, {1.05f, 0.0f}, {0.9f, 0.5f}, {0.7f, 1.5f},
                                   {0.62f, 2.6f},  {0.56f, 3.4f}, {0.5f, 4.6f}, {0.44f, 5.4f},
                                   {0.36f, 6.6f},  {0.2f, 7.1f},  {0.0f, 7.25f}};
@@ -89,7 +90,8 @@ std::shared_ptr<Mesh> BuildCheckpointMarkerMesh() {
         b.Lathe(x, 0, pylon, kSegments, bands);
         b.Lathe(x, 0, float_, kSegments, {false, false, false, false}, kDark);
         // The mast and its pennant, which points outward.
-        b.Lathe(x, 0, {{0.06f, 7.2f}, {0.05f, 9.2f}, {0.0f, 9.25f}}, 6, {true, true});
+        b.Lathe(x, 0, {{0.06f, 7.2f}, {0.05f, 9.2f}, {0.0f, 9.25f}}, std::max(3, kSegments * 3 / 7),
+                {true, true});
         const float out = x < 0 ? -1.0f : 1.0f;
         b.Panel({x, 8.2f, 0}, {out * 1.6f, 0, 0}, {0, 0.9f, 0}, kAccent, false);
     }
@@ -106,14 +108,22 @@ std::shared_ptr<Mesh> BuildCheckpointMarkerMesh() {
 }
 
 void RegisterCheckpointMarker(Assets& assets, const char* address) {
-    // One mesh and one material for every marker; the start marker gets its own red copy.
+    // One mesh and one material for every marker; the start marker gets its own red copy. Far
+    // off, and in the sea's mirror, a gate of half the sides: its pylons are a few pixels wide.
     auto mesh = BuildCheckpointMarkerMesh();
+    auto farMesh = BuildCheckpointMarkerMesh(7);
     auto material = std::make_shared<Material>(Shader::Find("Skerrow/Marker"), "CheckpointMarker");
     material->SetColor("_Color", ColorRGBA{1, 235 / 255.0f, 4 / 255.0f, 1});
-    assets.RegisterTemplate(address, [mesh, material](GameObject& root) {
+    assets.RegisterTemplate(address, [mesh, farMesh, material](GameObject& root) {
         auto& renderer = root.AddComponent<MeshRenderer>();
         renderer.mesh = mesh;
         renderer.SetSharedMaterial(material);
+        GameObject& far = root.runtime().CreateObject("Checkpoint Far", &root.scene());
+        far.transform().SetParent(&root.transform(), false);
+        auto& farRenderer = far.AddComponent<MeshRenderer>();
+        farRenderer.mesh = farMesh;
+        farRenderer.SetSharedMaterial(material);
+        root.AddComponent<LODGroup>().SetLODs({{0.15f, {&renderer}}, {0.0f, {&farRenderer}}});
     });
 }
 

@@ -245,7 +245,7 @@ Routine WaypointGroup::CreateCheckpoint(Waypoint* wp, bool start) {
     const float s = (wp->width + 1) / 6;
     marker->transform().SetLocalScale({s, s, s});
     if (!start) co_return;
-    if (auto* renderer = marker->GetComponent<MeshRenderer>())
+    for (MeshRenderer* renderer : marker->GetComponentsInChildren<MeshRenderer>()) // near and far
         if (auto material = renderer->material()) {
             material->SetColor("_Color", ColorRGBA::Red());
             material->SetFloat("_Chequer", 1); // the start and finish line's banner

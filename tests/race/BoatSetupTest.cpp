@@ -183,20 +183,24 @@ TEST(TrackSetup, MarkersAtTheStartAndCheckpointsTheStartOneRed) {
     EXPECT_TRUE(rt.FindObjectsOfType<MeshRenderer>().empty()); // markers come a frame later
     rt.Frame(0.02f);
     rt.Frame(0.02f);
-    const auto markers = rt.FindObjectsOfType<MeshRenderer>();
-    ASSERT_EQ(markers.size(), 3u);
-    int red = 0;
-    for (MeshRenderer* m : markers) {
+    // Each marker shows a near and a far gate: both where the marker stands, in its colour.
+    const auto renderers = rt.FindObjectsOfType<MeshRenderer>();
+    ASSERT_EQ(renderers.size(), 6u);
+    int red = 0, markers = 0;
+    for (MeshRenderer* m : renderers) {
+        Transform& root = m->transform().parent() ? *m->transform().parent() : m->transform();
+        markers += &root == &m->transform();
         const Vec3 p = m->transform().position();
         const WaypointGroup::Waypoint* wp = track.GetClosestWaypoint(p);
         EXPECT_NEAR((p - wp->point).Length(), 0, 1e-4f);
-        EXPECT_NEAR(m->transform().localScale().x, (wp->width + 1) / 6, 1e-5f);
+        EXPECT_NEAR(root.localScale().x, (wp->width + 1) / 6, 1e-5f);
         EXPECT_GT(m->mesh->triangleCount(), 0u);
         const bool isRed = m->material()->GetColor(PropertyToID("_Color")) == ColorRGBA::Red();
         EXPECT_EQ(isRed, wp == track.WPs[0].get());
         red += isRed;
     }
-    EXPECT_EQ(red, 1);
+    EXPECT_EQ(markers, 3);
+    EXPECT_EQ(red, 2);
 }
 
 TEST(IslandRace, BoatDrivenRoundTheIslandCountsThreeLapsThroughTheGates) {
