@@ -586,8 +586,8 @@ bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* su
     const Vec3 mid{Vec3::Dot(center, across), Vec3::Dot(center, across2), Vec3::Dot(center, light)};
     auto shadowReaches = [&](const Bounds& b) {
         const float floor = ps.shadowReceiversBottom;
-        if (b.max().y < floor) return false; // the light falls downwards
-        if (-light.y < 0.05f) return true;   // a grazing sun: shadows run too far to judge
+        if (light.y < 0.0f && b.max().y < floor) return false; // light falling downwards
+        if (-light.y < 0.05f) return true;                     // a grazing sun: shadows run too far to judge
         Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
         for (int i = 0; i < 8; ++i) {
             const Vec3 p =
