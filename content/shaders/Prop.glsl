@@ -1,14 +1,14 @@
 //! shader Skerrow/Prop
 // Painted props (buoys, windsurfers, the lighthouse, the pier): vertex colours, sun and sky light,
 // shadows and fog. Vertices with colour alpha below 0.5 are lamps: a dull lens by day that glows
-// as "_NightFade" rises.
+// as "_NightFade" rises. Back faces are culled: every prop is closed, or two-faced where thin (the
+// sails), so they never show, and the rasteriser need not set them up.
 //! keywords _MAIN_LIGHT_SHADOWS
 #include "Core.glsl"
 uniform vec4 _Color = vec4(1.0);
 uniform float _NightFade = 0.0;
 uniform float _Glow = 3.0;
 //! pass Forward
-//! cull off
 #ifdef VERTEX
 out vec3 v_World;
 out vec3 v_Normal;

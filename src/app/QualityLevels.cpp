@@ -55,7 +55,7 @@ const std::array<QualityLevel, 3>& QualityLevels() {
     // caustics (the sea bed's pattern) and the floating-point scene target.
     static const std::array<QualityLevel, 3> levels{{
         {"Low", 512, 4, 0.67f, 0.5f, 0.6f, 50.0f, false, false, false, false, false, false},
-        {"Medium", 1024, 4, 0.8f, 0.75f, 0.8f, 80.0f, true, true, false, true, false},
+        {"Medium", 1024, 4, 0.75f, 0.75f, 0.8f, 80.0f, true, true, false, true, false},
         {"High", 2048, 3, 0.9f, 1.0f, 1.0f, 120.0f, true, true, true},
     }};
     static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(levels)>> == kQualityLevels.size(),

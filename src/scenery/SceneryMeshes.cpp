@@ -105,8 +105,9 @@ public:
 
 private:
     void Add(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& n, const ColorRGBA& col) {
-        // Clockwise seen from the normal's side (front faces are clockwise).
-        pos_.push_back(a), pos_.push_back(c), pos_.push_back(b);
+        // Clockwise seen from the normal's side (front faces are clockwise), so a shader that
+        // culls back faces keeps the side that was meant to show.
+        pos_.push_back(a), pos_.push_back(b), pos_.push_back(c);
         for (int i = 0; i < 3; ++i)
             nrm_.push_back(n), col_.push_back(col);
     }

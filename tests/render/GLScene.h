@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/core/Runtime.h"
@@ -79,6 +82,20 @@ protected:
     Camera* camera = nullptr;
     Light* sun = nullptr;
 };
+
+/// A copy of a content shader (file name under content/shaders) whose Forward pass draws both
+/// sides of every triangle; null when the file has no such pass.
+inline std::shared_ptr<Shader> TwoSided(const std::string& file) {
+    std::ifstream in(Shader::Directory() + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    const std::string pass = "//! pass Forward\n";
+    const size_t at = s.find(pass);
+    if (at == std::string::npos) return nullptr;
+    s.insert(at + pass.size(), "//! cull off\n");
+    return Shader::FromSource(s, file);
+}
 
 /// One row (or column) across a soft edge: where it is, and where the brightness crosses 25, 50
 /// and 75 % of the way from one side to the other.

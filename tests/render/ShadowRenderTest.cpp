@@ -183,3 +183,47 @@ TEST_F(GLScene, TheGroundAndItsPlantsTakeTheSunsShadowAndItsHeight) {
         EXPECT_GT(meanHigh, meanLow + 10) << "a low sun lights the open ground less";
     }
 }
+
+// The plain depth pass culls as the caster's material does: a closed box whose material culls its
+// back faces casts the same shadow as when both sides go into the map, and a sheet facing away
+// from the sun still casts when its material draws both sides (as leaves and sails do).
+TEST_F(GLScene, CastersCullInTheShadowMapAsTheirMaterialsDo) {
+    constexpr int W = 160, H = 90;
+    auto target = LookStraightDown(*camera, *sun, W, H, 1000, 1024);
+    Add(Primitives::Grid(60, 60, 1, 1), {0, 0, 0}, {0.8f, 0.8f, 0.8f, 1}).shadowCastingMode =
+        ShadowCastingMode::Off;
+    auto lit = Shader::Find("Skerrow/Lit");
+    auto twoSided = Skerrow::Test::TwoSided("Lit.glsl");
+    ASSERT_TRUE(lit && twoSided);
+    ASSERT_EQ(lit->passes()[0].cull, CullMode::Back);
+    // Only the shadow shows: the casters are drawn into the map alone.
+    int shots = 0;
+    auto shadowed = [&](std::shared_ptr<Mesh> mesh, const Quat& turn, std::shared_ptr<Shader> shader) {
+        auto& r = Add(std::move(mesh), {0, 4, 0}, {0.8f, 0.8f, 0.8f, 1});
+        r.transform().SetRotation(turn);
+        r.SetSharedMaterial(std::make_shared<Material>(std::move(shader)));
+        r.shadowCastingMode = ShadowCastingMode::ShadowsOnly;
+        Frame();
+        r.gameObject().SetActive(false);
+        const auto px = target->ReadPixels();
+        if (const char* dir = std::getenv("SKERROW_SAVE_PNG"))
+            WriteRgbaPng(std::string(dir) + "/caster_cull_" + std::to_string(++shots) + ".png", W, H, px);
+        int brightest = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                brightest = std::max(brightest, At(px, x, y, W).g);
+        int open = 0, dark = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                (At(px, x, y, W).g < brightest - 30 ? dark : open)++;
+        EXPECT_GT(open, W * H / 2) << "the ground is lit round the shadow";
+        return dark;
+    };
+    const Quat upsideDown = Quat::Euler(180, 0, 0);
+    const int boxCulled = shadowed(Primitives::Box({4, 2, 3}), Quat::Euler(0, 25, 0), lit);
+    const int boxBoth = shadowed(Primitives::Box({4, 2, 3}), Quat::Euler(0, 25, 0), twoSided);
+    EXPECT_GT(boxCulled, 200);
+    EXPECT_NEAR(boxCulled, boxBoth, 4) << "the box's shadow, culled against drawn both sides";
+    const int sheet = shadowed(Primitives::Grid(4, 3, 1, 1), upsideDown, twoSided);
+    EXPECT_GT(sheet, 150) << "a two-sided sheet facing away from the sun";
+}

@@ -455,6 +455,37 @@ TEST_F(WaterScene, SeaBedDepthCaptureLooksStraightDownOverLayer10) {
 
 // The sea's first frame, in the first race and in the one after a reload, already shows the sea
 // bed it will show a second later: nothing is drawn from a missing or a released depth map.
+// Shallow water lets the sand through, deep water hides it: from 20 m up, over a bed 1.5 m down
+// on the left half and 30 m down on the right.
+TEST_F(WaterScene, TheBedShowsThroughShallowWaterOnly) {
+    constexpr int W = 160, H = 90;
+    auto target = std::make_shared<RenderTexture>(W, H, 24);
+    camera->targetTexture = target;
+    camera->transform().SetPosition({0, 20, 0});
+    camera->transform().SetRotation(Quat::Euler(90, 0, 0));
+    const ColorRGBA sand{0.9f, 0.75f, 0.5f, 1};
+    Add(Primitives::Grid(100, 100, 2, 2), {-50, -1.5f, 0}, sand, 10, "Skerrow/Terrain");
+    Add(Primitives::Grid(100, 100, 2, 2), {50, -30, 0}, sand, 10, "Skerrow/Terrain");
+    AddWater(false, 0.0f);
+    Frame();
+    Frame();
+    const auto px = target->ReadPixels();
+    if (const char* dir = std::getenv("SKERROW_SAVE_PNG"))
+        WriteRgbaPng(std::string(dir) + "/sea_bed.png", W, H, px);
+    auto redness = [&](int x0, int x1) {
+        double sum = 0;
+        for (int y = 10; y < H - 10; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = At(px, x, y, W);
+                sum += static_cast<double>(p.r) - static_cast<double>(p.b);
+            }
+        return sum / ((H - 20) * (x1 - x0));
+    };
+    const double shallow = redness(10, W / 2 - 10), deep = redness(W / 2 + 10, W - 10);
+    EXPECT_GT(shallow, 50) << "the sand shows through shallow water (deep " << deep << ")";
+    EXPECT_LT(deep, 0) << "the deep sea is blue (shallow " << shallow << ")";
+}
+
 TEST_F(WaterScene, FirstSeaFrameAlreadyReadsItsOwnSeaBed) {
     runtime->SetTimeScale(1); // the one-second capture must not be what the first frame waits for
     Add(Primitives::Grid(200, 200, 2, 2), {0, -2.5f, 0}, {0.8f, 0.7f, 0.5f, 1}, 10, "Skerrow/Terrain");

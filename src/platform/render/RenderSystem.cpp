@@ -215,7 +215,8 @@ struct DrawItem {
     int pass;
     int queue;
     float distance;
-    const Renderer* renderer = nullptr; // its light map, when it came from one
+    const Renderer* renderer = nullptr;   // its light map, when it came from one
+    const ShaderPass* cullFrom = nullptr; // culls as this pass does instead of its own
 };
 
 // The renderer's own passes.
@@ -279,7 +280,7 @@ private:
     void BindCameraTarget();
     void Draw(const DrawItem& item);
     gl::Program* ProgramFor(const Material& m, int pass);
-    void ApplyState(const ShaderPass& pass, const Material& m);
+    void ApplyState(const ShaderPass& pass, const Material& m, const ShaderPass* cullFrom = nullptr);
     std::shared_ptr<Shader> Builtin(const char* name);
     int DepthPassFor(const Material& m, std::shared_ptr<Material>& fallback);
 
@@ -586,8 +587,8 @@ bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* su
     const Vec3 mid{Vec3::Dot(center, across), Vec3::Dot(center, across2), Vec3::Dot(center, light)};
     auto shadowReaches = [&](const Bounds& b) {
         const float floor = ps.shadowReceiversBottom;
-        if (b.max().y < floor) return false; // the light falls downwards
-        if (-light.y < 0.05f) return true;   // a grazing sun: shadows run too far to judge
+        if (light.y < 0.0f && b.max().y < floor) return false; // light falling downwards
+        if (-light.y < 0.05f) return true;                     // a grazing sun: shadows run too far to judge
         Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
         for (int i = 0; i < 8; ++i) {
             const Vec3 p =
@@ -617,7 +618,14 @@ bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* su
             const Material& mat = *mats[static_cast<size_t>(s)];
             const int pass = DepthPassFor(mat, fallback);
             const Material& use = pass >= 0 ? mat : *fallback;
-            Draw({mesh, m, &use, nullptr, s, pass >= 0 ? pass : 0, 0, 0});
+            DrawItem item{mesh, m, &use, nullptr, s, pass >= 0 ? pass : 0, 0, 0};
+            // The plain depth pass culls as the material's own pass does: a surface whose back
+            // faces never show is closed, so its faces towards the sun alone make its shadow.
+            if (pass < 0) {
+                const int own = mat.FindPass("Forward");
+                if (own >= 0) item.cullFrom = &mat.shader()->passes()[static_cast<size_t>(own)];
+            }
+            Draw(item);
             ++stats.shadowCasters;
         }
     }
@@ -885,7 +893,7 @@ gl::Program* ForwardRenderer::ProgramFor(const Material& m, int pass) {
     return v.program;
 }
 
-void ForwardRenderer::ApplyState(const ShaderPass& pass, const Material& m) {
+void ForwardRenderer::ApplyState(const ShaderPass& pass, const Material& m, const ShaderPass* cullFrom) {
     if (pass.blend) {
         glEnable(GL_BLEND);
         glBlendFunc(GLBlend(ResolveBlend(pass.src, m)), GLBlend(ResolveBlend(pass.dst, m)));
@@ -897,11 +905,12 @@ void ForwardRenderer::ApplyState(const ShaderPass& pass, const Material& m) {
     glDepthFunc(GLCompare(pass.zTest));
     const bool cw = !Graphics::invertCulling;
     glFrontFace(cw ? GL_CW : GL_CCW);
-    if (pass.cull == CullMode::Off)
+    const CullMode cull = cullFrom ? cullFrom->cull : pass.cull;
+    if (cull == CullMode::Off)
         glDisable(GL_CULL_FACE);
     else {
         glEnable(GL_CULL_FACE);
-        glCullFace(pass.cull == CullMode::Back ? GL_BACK : GL_FRONT);
+        glCullFace(cull == CullMode::Back ? GL_BACK : GL_FRONT);
     }
     const GLboolean c = pass.colorWrite ? GL_TRUE : GL_FALSE;
     glColorMask(c, c, c, c);
@@ -916,7 +925,7 @@ void ForwardRenderer::Draw(const DrawItem& it) {
     if (!vao || it.submesh < 0 || it.submesh >= it.mesh->subMeshCount()) return;
     const auto& indices = it.mesh->GetIndices(it.submesh);
     if (indices.empty()) return;
-    ApplyState(shader->passes()[static_cast<size_t>(it.pass)], *it.material);
+    ApplyState(shader->passes()[static_cast<size_t>(it.pass)], *it.material, it.cullFrom);
     const bool batch = RenderPipeline::settings().useSRPBatcher;
     if (p != currentProgram_) {
         glUseProgram(p->id);

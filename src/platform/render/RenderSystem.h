@@ -10,7 +10,9 @@
 // frustum, the sun's shadow map (renderer 0, or when the camera asks for shadows), then the passes
 // by event (features' passes, opaques 250, sky 350, transparents 450), then the copy to the
 // screen when the camera renders at a reduced render scale or dynamic resolution. Renderer 1 (the
-// mirror camera's) draws no shadows unless asked, and runs only its own features.
+// mirror camera's) draws no shadows unless asked, and runs only its own features. A material
+// without a ShadowCaster pass casts through the built-in depth pass, culling faces as its own
+// Forward pass does: a closed mesh puts only its sun-facing side into the map, a two-sided one both.
 //
 // Shader globals every shader may read (declared in content/shaders/Core.glsl): the camera's
 // matrices and position, _Time, _ScreenParams, _ProjectionParams, the sun (_MainLightDirection,
