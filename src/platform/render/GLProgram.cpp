@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <unordered_map>
@@ -222,6 +223,15 @@ std::unique_ptr<Program> Build(const Shader& shader, int pass, const std::vector
     return p;
 }
 
+// Whether the program already holds these n floats for `u`; if not, remembers them as sent.
+bool Unchanged(const Uniform& u, const float* value, int n) {
+    const size_t bytes = static_cast<size_t>(n) * sizeof(float);
+    if (u.sent && std::memcmp(u.last, value, bytes) == 0) return true;
+    std::memcpy(u.last, value, bytes);
+    u.sent = true;
+    return false;
+}
+
 const ShaderValue* Lookup(PropertyId id, const PropertySheet* block, const PropertySheet* material,
                           const PropertySheet& globals) {
     if (block)
@@ -305,6 +315,7 @@ void BindValues(const Program& p, const PropertySheet* block, const PropertyShee
                 else if (auto* i = std::get_if<int>(v))
                     f = static_cast<float>(*i);
             }
+            if (Unchanged(u, &f, 1)) break;
             if (u.kind == UniformKind::Float)
                 glProgramUniform1f(p.id, u.location, f);
             else
@@ -329,6 +340,8 @@ void BindValues(const Program& p, const PropertySheet* block, const PropertyShee
                 else if (auto* f = std::get_if<float>(v))
                     x = {*f, *f, *f, *f};
             }
+            const float xs[4] = {x.x, x.y, x.z, x.w};
+            if (Unchanged(u, xs, 4)) break;
             if (u.kind == UniformKind::Vec2)
                 glProgramUniform2f(p.id, u.location, x.x, x.y);
             else if (u.kind == UniformKind::Vec3)
@@ -342,6 +355,7 @@ void BindValues(const Program& p, const PropertySheet* block, const PropertyShee
             std::copy_n(u.initial, 16, &m.m[0][0]);
             if (v)
                 if (auto* a = std::get_if<Mat4>(v)) m = *a;
+            if (Unchanged(u, m.Data(), 16)) break;
             glProgramUniformMatrix4fv(p.id, u.location, 1, GL_FALSE, m.Data());
             break;
         }

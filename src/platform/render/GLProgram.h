@@ -26,6 +26,10 @@ struct Uniform {
     int unit = -1;          // texture unit of a sampler
     int defaultTex = 0;     // 0 white, 1 black, 2 flat normal, 3 grey
     float initial[16] = {}; // the GLSL initialiser, used when no sheet has a value
+    // What BindValues last gave a single (non-array, non-sampler) value: the program keeps it, so
+    // the same value is not sent again (each call costs the driver about a microsecond).
+    mutable float last[16] = {};
+    mutable bool sent = false;
 };
 
 struct StorageBlock {
@@ -56,6 +60,7 @@ void CompileOrThrow(const Shader& shader, int pass, const std::vector<std::strin
 
 /// Feeds every uniform, sampler and storage block of `p` from the sheets: block first, then
 /// material, then globals, then the uniform's initialiser (samplers: their default texture).
+/// Single values equal to what the program already holds are not sent again.
 void BindValues(const Program& p, const PropertySheet* block, const PropertySheet* material,
                 const PropertySheet& globals);
 
