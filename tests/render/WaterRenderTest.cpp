@@ -117,7 +117,10 @@ protected:
 } // namespace
 
 TEST_F(WaterScene, SeaIsDrawnAndReflectsWhatIsAboveIt) {
-    AddWater();
+    Water& water = AddWater();
+    auto feature = std::make_shared<WaterSystem::WaterSystemFeature>(); // its effects pass copies the mirror
+    feature->caustics = false;
+    RenderPipeline::AddFeature(feature);
     auto& box = Add(Primitives::Box({6, 6, 2}), {0, 4, 14}, {0.95f, 0.05f, 0.05f, 1});
     box.forceHidden = true;
     Frame();
@@ -147,6 +150,12 @@ TEST_F(WaterScene, SeaIsDrawnAndReflectsWhatIsAboveIt) {
     EXPECT_EQ(tex->height(), static_cast<int>(kH * 0.33f));
     EXPECT_EQ(tex->format(), RenderTextureFormat::RGB111110Float);
     EXPECT_GE(renderer->lastFrame().cameras, 2) << "the mirror camera rendered";
+    // The sea read the copy made with the effects map's, not the mirror drawn this frame (which
+    // would have made it wait for everything before it to be rasterised).
+    const auto* planar = water.gameObject().GetComponent<WaterSystem::PlanarReflections>();
+    ASSERT_NE(planar, nullptr);
+    EXPECT_NE(tex, planar->reflectionTexture());
+    RenderPipeline::RemoveFeature(feature.get());
 }
 
 TEST_F(WaterScene, WithoutItsMirrorTheSeaReflectsTheSkyAndTheSceneIsDrawnOnce) {
