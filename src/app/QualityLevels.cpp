@@ -51,11 +51,12 @@ const std::array<QualityLevel, 3>& QualityLevels() {
     // High is the full look; each step down sheds what the software rasteriser pays most for.
     // Vertices are shaded on the thread that draws, so every extra render of the scene (the
     // mirror, the shadow map) costs it the scene's geometry again: Low drops the mirror and
-    // keeps the shadows short. Pixels are shaded on the rasteriser's threads: render scale,
+    // keeps the shadows short; below High the island casts no sun shadow (seen from the course it
+    // fell on nothing in reach). Pixels are shaded on the rasteriser's threads: render scale,
     // caustics (the sea bed's pattern) and the floating-point scene target.
     static const std::array<QualityLevel, 3> levels{{
         {"Low", 512, 4, 0.67f, 0.5f, 0.6f, 50.0f, false, false, false, false, false, false},
-        {"Medium", 1024, 4, 0.75f, 0.75f, 0.8f, 80.0f, true, true, false, true, false},
+        {"Medium", 1024, 4, 0.75f, 0.75f, 0.8f, 80.0f, true, true, false, false, false},
         {"High", 2048, 3, 0.9f, 1.0f, 1.0f, 120.0f, true, true, true},
     }};
     static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(levels)>> == kQualityLevels.size(),

@@ -35,7 +35,8 @@ struct QualityLevel {
     bool mirror;           // the sea mirrors the scene (else it reflects the sky's cube map)
     bool caustics;         // light patterns on the shallow sea bed
     bool hdr;              // the scene is drawn to a floating-point target for the post stack
-    // The island casts the sun's shadow (from the course, a short reach never takes it in).
+    // The island casts the sun's shadow (seen from the course, a reach under ~100 m finds nothing
+    // it falls on).
     bool terrainShadows = true;
     // The sea takes the sun's shadow (faint on water, and four shadow-map reads a sea pixel).
     bool seaShadows = true;
