@@ -313,6 +313,7 @@ private:
     const gl::Program* currentProgram_ = nullptr;
     const Material* currentMaterial_ = nullptr;
     int depth_ = 0; // nested camera renders
+    int drawsSinceFlush_ = 0;
     BuiltinPass opaquePass_{BuiltinPass::Opaque, RenderPassEvent::BeforeRenderingOpaques};
     BuiltinPass skyPass_{BuiltinPass::Sky, RenderPassEvent::BeforeRenderingSkybox};
     BuiltinPass transparentPass_{BuiltinPass::Transparent, RenderPassEvent::BeforeRenderingTransparents};
@@ -965,6 +966,14 @@ void ForwardRenderer::Draw(const DrawItem& it) {
                    reinterpret_cast<const void*>(it.mesh->IndexOffset(it.submesh)));
     ++stats.drawCalls;
     if (mode == GL_TRIANGLES) stats.triangles += static_cast<long long>(indices.size() / 3);
+    // A software rasteriser starts on a target's pixels only when its draws are flushed: without
+    // this the whole camera's scene would be rasterised after its last draw, with this thread idle.
+    // Fewer draws a batch cost more in set-up than they overlap.
+    constexpr int kDrawsPerFlush = 48;
+    if (++drawsSinceFlush_ >= kDrawsPerFlush) {
+        glFlush();
+        drawsSinceFlush_ = 0;
+    }
 }
 
 void ForwardRenderer::DrawRenderers(const RenderingData& data, const DrawingSettings& drawing,
