@@ -47,6 +47,15 @@ protected:
         go.SetActive(true);
         return w;
     }
+    // The camera 20 m straight above the origin, into a small target of its own.
+    static constexpr int kTopW = 160, kTopH = 90;
+    std::shared_ptr<RenderTexture> LookDownFrom20m() {
+        auto target = std::make_shared<RenderTexture>(kTopW, kTopH, 24);
+        camera->targetTexture = target;
+        camera->transform().SetPosition({0, 20, 0});
+        camera->transform().SetRotation(Quat::Euler(90, 0, 0));
+        return target;
+    }
     // From straight above, over a 20 m square near the look point: the drawn sea's depth against
     // the wave sampler's heights, at each sea density.
     void ExpectTheDrawnSeaOnTheSampledOne(Water& w, std::initializer_list<float> densities) {
@@ -201,11 +210,8 @@ TEST_F(WaterScene, StructuredBufferAndVectorArrayGiveTheSamePicture) {
 // shader: each must build, be drawn, and look like the sea shaded in full (here from 20 m up, away
 // from the sun's glitter and with nothing to cast a shadow, where they differ only by rounding).
 TEST_F(WaterScene, TheSeaShadedWithLessIsDrawnAndLooksLikeTheFullOne) {
-    constexpr int W = 160, H = 90;
-    auto target = std::make_shared<RenderTexture>(W, H, 24);
-    camera->targetTexture = target;
-    camera->transform().SetPosition({0, 20, 0});
-    camera->transform().SetRotation(Quat::Euler(90, 0, 0));
+    constexpr int W = kTopW, H = kTopH;
+    auto target = LookDownFrom20m();
     sun->transform().SetRotation(Quat::Euler(60, 30, 0));
     Water& water = AddWater();
     water.SetMirrorAllowed(false);
@@ -467,11 +473,8 @@ TEST_F(WaterScene, SeaBedDepthCaptureLooksStraightDownOverLayer10) {
 // Shallow water lets the sand through, deep water hides it: from 20 m up, over a bed 1.5 m down
 // on the left half and 30 m down on the right.
 TEST_F(WaterScene, TheBedShowsThroughShallowWaterOnly) {
-    constexpr int W = 160, H = 90;
-    auto target = std::make_shared<RenderTexture>(W, H, 24);
-    camera->targetTexture = target;
-    camera->transform().SetPosition({0, 20, 0});
-    camera->transform().SetRotation(Quat::Euler(90, 0, 0));
+    constexpr int W = kTopW, H = kTopH;
+    auto target = LookDownFrom20m();
     const ColorRGBA sand{0.9f, 0.75f, 0.5f, 1};
     Add(Primitives::Grid(100, 100, 2, 2), {-50, -1.5f, 0}, sand, 10, "Skerrow/Terrain");
     Add(Primitives::Grid(100, 100, 2, 2), {50, -30, 0}, sand, 10, "Skerrow/Terrain");
