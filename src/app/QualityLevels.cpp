@@ -50,13 +50,13 @@ const std::vector<std::shared_ptr<Mesh>>& SeaFor(float density) {
 const std::array<QualityLevel, 3>& QualityLevels() {
     // High is the full look; each step down sheds what the software rasteriser pays most for.
     // Vertices are shaded on the thread that draws, so every extra render of the scene (the
-    // mirror, the shadow map) costs it the scene's geometry again: Low drops the mirror and
-    // keeps the shadows short; below High the island casts no sun shadow (seen from the course it
-    // fell on nothing in reach). Pixels are shaded on the rasteriser's threads: render scale,
-    // caustics (the sea bed's pattern) and the floating-point scene target.
+    // mirror, the shadow map) costs it the scene's geometry again: Low drops the mirror and below
+    // High the sun casts no shadows (seen from the course they fell on little but the island's
+    // far ground; 0 to 0.2 % of the pixels differ). Pixels are shaded on the rasteriser's
+    // threads: render scale, caustics (the sea bed's pattern) and the floating-point scene target.
     static const std::array<QualityLevel, 3> levels{{
-        {"Low", 512, 4, 0.67f, 0.5f, 0.6f, 50.0f, false, false, false, false, false, false},
-        {"Medium", 1024, 4, 0.75f, 0.75f, 0.8f, 80.0f, true, true, false, false, false},
+        {"Low", 512, 4, 0.55f, 0.5f, 0.4f, 50.0f, false, false, false, false, false, false, false},
+        {"Medium", 1024, 4, 0.75f, 0.75f, 0.8f, 80.0f, true, true, false, false, false, false},
         {"High", 2048, 3, 0.9f, 1.0f, 1.0f, 120.0f, true, true, true},
     }};
     static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(levels)>> == kQualityLevels.size(),
@@ -144,6 +144,7 @@ void QualityManager::Apply() {
     ps.mainLightShadowmapResolution = q.shadowMapSize;
     ps.shadowDistance = q.shadowDistance;
     ps.supportsHDR = q.hdr;
+    ps.supportsMainLightShadows = q.sunShadows;
     for (const auto& f : RenderPipeline::features(0))
         if (auto* w = dynamic_cast<WaterSystem::WaterSystemFeature*>(f.get())) w->caustics = q.caustics;
     QualitySettings::lodBias = q.lodBias;

@@ -35,6 +35,10 @@ struct QualityLevel {
     bool mirror;           // the sea mirrors the scene (else it reflects the sky's cube map)
     bool caustics;         // light patterns on the shallow sea bed
     bool hdr;              // the scene is drawn to a floating-point target for the post stack
+    // The sun casts shadows at all. From the course they fall on the island's ground and its
+    // props only, far off and small, yet the shadow map costs a render of the casters and every
+    // lit pixel its reads: the lower levels go without.
+    bool sunShadows = true;
     // The island casts the sun's shadow (seen from the course, a reach under ~100 m finds nothing
     // it falls on).
     bool terrainShadows = true;

@@ -63,6 +63,7 @@ TEST(QualityLevels, NamesOnTheCommandLineAndStoredValues) {
         EXPECT_LE(q[i - 1].mirror, q[i].mirror);
         EXPECT_LE(q[i - 1].caustics, q[i].caustics);
         EXPECT_LE(q[i - 1].hdr, q[i].hdr);
+        EXPECT_LE(q[i - 1].sunShadows, q[i].sunShadows);
         EXPECT_LE(q[i - 1].seaShadows, q[i].seaShadows);
         EXPECT_LE(q[i - 1].seaFineShading, q[i].seaFineShading);
     }
@@ -119,11 +120,13 @@ TEST(QualityLevels, TheManagerFollowsTheStoredLevelAndScalesTheGameCameras) {
         EXPECT_FLOAT_EQ(RenderPipeline::settings().shadowDistance, QualityLevels()[0].shadowDistance);
         EXPECT_EQ(RenderPipeline::settings().supportsHDR, QualityLevels()[0].hdr);
         EXPECT_EQ(TerrainDetail::castShadows, QualityLevels()[0].terrainShadows);
+        EXPECT_EQ(RenderPipeline::settings().supportsMainLightShadows, QualityLevels()[0].sunShadows);
 
         // A level set in code is stored for the next run.
         rt.System<Managers>().Get<QualityManager>()->SetLevel(2);
         EXPECT_EQ(Prefs(dir / "skerrow" / "prefs.json").GetInt(kQualityLevelPref, -1), 2);
         EXPECT_EQ(TerrainDetail::castShadows, QualityLevels()[2].terrainShadows);
+        EXPECT_EQ(RenderPipeline::settings().supportsMainLightShadows, QualityLevels()[2].sunShadows);
         rt.Quit();
     }
     RenderPipeline::settings() = PipelineSettings{};
