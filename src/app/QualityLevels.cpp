@@ -77,6 +77,13 @@ std::optional<int> QualityIndexByName(std::string_view name) {
     return std::nullopt;
 }
 
+float QualityRenderScale(float levelScale, float cap, int windowHeight) {
+    if (windowHeight <= 0 || cap <= 0) return cap * levelScale;
+    const float floor =
+        std::min(1.0f, static_cast<float>(kMinRenderLines) / (static_cast<float>(windowHeight) * cap));
+    return cap * std::max(levelScale, floor);
+}
+
 int DefaultQualityLevel() {
     const GraphicsDevice* device = GraphicsDevice::Current();
     return device && device->info().software() ? kSoftwareQualityLevel : kDefaultQualityLevel;
@@ -154,8 +161,8 @@ void QualityManager::Apply() {
             // After the application settings' own cap (added before this): a share of it.
             if (cam.cameraType != CameraType::Game || cam.targetTexture) return;
             const float cap = AppSettings::Instance ? AppSettings::Instance->maxScale : 1.0f;
-            RenderPipeline::settings().renderScale =
-                cap * QualityLevels()[static_cast<size_t>(level_)].renderScale;
+            RenderPipeline::settings().renderScale = QualityRenderScale(
+                QualityLevels()[static_cast<size_t>(level_)].renderScale, cap, cam.pixelHeight());
         });
     WaterSystem::Water* water = WaterSystem::Water::Instance();
     appliedWater_ = water;

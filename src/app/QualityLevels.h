@@ -60,6 +60,11 @@ int DefaultQualityLevel();
 const std::array<QualityLevel, 3>& QualityLevels();
 /// Index of a level by name, any case ("low", "Medium"); none for another text.
 std::optional<int> QualityIndexByName(std::string_view name);
+/// The share of the window a game camera renders at: the application's cap times the level's
+/// share, but never fewer lines than kMinRenderLines (or the window's own, if it has fewer): a
+/// small window has no pixels to spare, and costs little at full size.
+inline constexpr int kMinRenderLines = 360;
+float QualityRenderScale(float levelScale, float cap, int windowHeight);
 /// The stored level brought into range (nothing stored or a bad value, the last with one warning,
 /// gives DefaultQualityLevel()).
 int StoredQualityLevel(const Prefs& prefs);

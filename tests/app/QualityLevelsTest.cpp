@@ -87,13 +87,31 @@ TEST(QualityLevels, OnlyALevelWithAFloatingPointSceneBlooms) {
     EXPECT_TRUE(q.back().hdr) << "the top level keeps the bright glints for its bloom";
 }
 
+TEST(QualityLevels, ASmallWindowRendersAtLeastItsMinimumLines) {
+    struct Case {
+        float level, cap;
+        int height;
+        float scale;
+    };
+    for (const Case& c : {Case{0.55f, 1.0f, 720, 0.55f},      // a level's share where lines are spare
+                          Case{0.55f, 1.0f, 480, 0.75f},      // 360 of 480 lines
+                          Case{0.55f, 1.0f, 360, 1.0f},       // a phone-sized window: full size
+                          Case{0.55f, 1.0f, 200, 1.0f},       // never above the window itself
+                          Case{0.9f, 0.5f, 2160, 0.45f},      // under the application's cap
+                          Case{0.55f, 0.25f, 2160, 1.0f / 6}, // 360 of the cap's 540 lines
+                          Case{0.55f, 1.0f, 0, 0.55f}}) {     // no window yet
+        EXPECT_NEAR(QualityRenderScale(c.level, c.cap, c.height), c.scale, 1e-5f)
+            << c.level << " " << c.cap << " " << c.height;
+    }
+}
+
 TEST(QualityLevels, TheManagerFollowsTheStoredLevelAndScalesTheGameCameras) {
     const auto dir = Testing::TempDir("quality-manager");
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     DeviceConfig c;
     c.offscreen = true;
-    c.width = 160;
-    c.height = 90;
+    c.width = 320; // tall enough that each level's own share of the window applies
+    c.height = 720;
     auto device = GraphicsDevice::Create(c);
     RenderPipeline::settings() = PipelineSettings{};
     {
