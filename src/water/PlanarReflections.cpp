@@ -6,6 +6,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/render/LODGroup.h"
 #include "platform/render/RenderPass.h"
+#include "platform/render/RenderPipeline.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/ShaderGlobals.h"
 
@@ -21,13 +22,15 @@ Event<RenderContext&, Camera&> PlanarReflections::EndPlanarReflections;
 
 PlanarReflections::PlanarReflectionSettingData::PlanarReflectionSettingData()
     : _fog(RenderSettings::fog), _maxLod(QualitySettings::maximumLODLevel),
-      _lodBias(QualitySettings::lodBias) {}
+      _lodBias(QualitySettings::lodBias), _minPixels(RenderPipeline::settings().minObjectPixels[1]) {}
 
 void PlanarReflections::PlanarReflectionSettingData::Set() const {
     Graphics::invertCulling = true;
     RenderSettings::fog = false;
     QualitySettings::maximumLODLevel = 1;
     QualitySettings::lodBias = _lodBias * 0.5f;
+    // The mirror renderer's own setting, which the sky probe's captures share, stays as it was.
+    RenderPipeline::settings().minObjectPixels[1] = std::max(_minPixels, kMinPixels);
 }
 
 void PlanarReflections::PlanarReflectionSettingData::Restore() const {
@@ -35,6 +38,7 @@ void PlanarReflections::PlanarReflectionSettingData::Restore() const {
     RenderSettings::fog = _fog;
     QualitySettings::maximumLODLevel = _maxLod;
     QualitySettings::lodBias = _lodBias;
+    RenderPipeline::settings().minObjectPixels[1] = _minPixels;
 }
 
 PlanarReflections::PlanarReflections()

@@ -9,8 +9,8 @@
 //
 // Water adds this component next to itself, hands it the settings asset's record and enables it
 // only for planar reflections. The mirror camera uses the pipeline's light renderer (index 1) and
-// renders with fog off, the finest level of detail skipped, half the level-of-detail bias and, by
-// default, no shadows.
+// renders with fog off, the finest level of detail skipped, half the level-of-detail bias, nothing
+// under four pixels across and, by default, no shadows.
 #include <cstdint>
 #include <memory>
 
@@ -40,9 +40,12 @@ public:
         bool _fog;
         int _maxLod;
         float _lodBias;
+        float _minPixels;
         PlanarReflectionSettingData();
-        /// Mirrored culling, no fog, level of detail 1 and up, half the bias.
+        /// Mirrored culling, no fog, level of detail 1 and up, half the bias, and nothing under
+        /// kMinPixels across (the waves smear the reflection over a few pixels anyway).
         void Set() const;
+        static constexpr float kMinPixels = 4.0f;
         void Restore() const;
     };
 

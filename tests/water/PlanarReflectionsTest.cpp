@@ -107,8 +107,11 @@ TEST(PlanarReflections, QualityOverridesAreRestored) {
     RenderSettings::fog = true;
     QualitySettings::lodBias = 2.0f;
     QualitySettings::maximumLODLevel = 0;
+    RenderPipeline::settings().minObjectPixels[1] = 2.0f;
     const PlanarReflections::PlanarReflectionSettingData data;
     data.Set();
+    EXPECT_FLOAT_EQ(RenderPipeline::settings().minObjectPixels[1],
+                    PlanarReflections::PlanarReflectionSettingData::kMinPixels);
     EXPECT_TRUE(Graphics::invertCulling);
     EXPECT_FALSE(RenderSettings::fog);
     EXPECT_EQ(QualitySettings::maximumLODLevel, 1);
@@ -117,6 +120,9 @@ TEST(PlanarReflections, QualityOverridesAreRestored) {
     EXPECT_FALSE(Graphics::invertCulling);
     EXPECT_TRUE(RenderSettings::fog);
     EXPECT_FLOAT_EQ(QualitySettings::lodBias, 2.0f);
+    EXPECT_FLOAT_EQ(RenderPipeline::settings().minObjectPixels[1],
+                    2.0f); // the sky probe's captures keep theirs
     RenderSettings::Reset();
+    RenderPipeline::settings() = PipelineSettings{};
     QualitySettings::Reset();
 }
