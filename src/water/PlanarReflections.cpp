@@ -29,7 +29,7 @@ void PlanarReflections::PlanarReflectionSettingData::Set() const {
     RenderSettings::fog = false;
     QualitySettings::maximumLODLevel = 1;
     QualitySettings::lodBias = _lodBias * 0.5f;
-    // The mirror renderer's own setting, which the sky probe's captures share, stays as it was.
+    // Only while the mirror renders: the sky probe's captures use the same renderer and keep theirs.
     RenderPipeline::settings().minObjectPixels[1] = std::max(_minPixels, kMinPixels);
 }
 

@@ -45,8 +45,8 @@ public:
         /// Mirrored culling, no fog, level of detail 1 and up, half the bias, and nothing under
         /// kMinPixels across (the waves smear the reflection over a few pixels anyway).
         void Set() const;
-        static constexpr float kMinPixels = 4.0f;
         void Restore() const;
+        static constexpr float kMinPixels = 4.0f;
     };
 
     PlanarReflections();
