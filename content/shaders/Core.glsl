@@ -144,18 +144,19 @@ vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specula
     return LightSurfaceAO(albedo, n, worldPos, gloss, specular, 1.0);
 }
 
-vec3 ApplyFog(vec3 color, vec3 worldPos) {
+// The share of a colour the fog leaves at a distance from the camera (1 without fog).
+float FogShare(float d) {
     float mode = _FogParams.x;
-    if (mode < 0.5) return color;
-    float d = length(worldPos - _WorldSpaceCameraPos.xyz);
-    float f;
-    if (mode < 1.5) f = clamp((_FogParams.w - d) / max(_FogParams.w - _FogParams.z, 1e-4), 0.0, 1.0);
-    else if (mode < 2.5) f = exp(-_FogParams.y * d);
-    else {
-        float k = _FogParams.y * d;
-        f = exp(-k * k);
-    }
-    return mix(Linear(_FogColor.rgb), color, f);
+    if (mode < 0.5) return 1.0;
+    if (mode < 1.5) return clamp((_FogParams.w - d) / max(_FogParams.w - _FogParams.z, 1e-4), 0.0, 1.0);
+    if (mode < 2.5) return exp(-_FogParams.y * d);
+    float k = _FogParams.y * d;
+    return exp(-k * k);
+}
+
+vec3 ApplyFog(vec3 color, vec3 worldPos) {
+    if (_FogParams.x < 0.5) return color;
+    return mix(Linear(_FogColor.rgb), color, FogShare(length(worldPos - _WorldSpaceCameraPos.xyz)));
 }
 
 // Linear colours to the 8-bit target: a gentle shoulder, then back to display values.

@@ -88,6 +88,7 @@ out vec3 v_Normal;
 out float v_Crest;
 out float v_BedDepth;
 out vec3 v_Scatter;
+out vec4 v_AbsorptionFog; // rgb light left after the water along the view, a the fog's share kept
 void main() {
     vec3 world = ObjectToWorldPos(a_Position);
     float height;
@@ -116,6 +117,15 @@ void main() {
     v_BedDepth = bedDepth;
     v_Scatter = textureLod(_AbsorptionScatteringRamp, vec2(clamp(bedDepth / _MaxDepth, 0.0, 1.0), 0.375), 0.0).rgb;
     gl_Position = _MatrixVP * vec4(world, 1.0);
+    // What the water absorbs along the view and the fog: both vary slowly over the surface, and
+    // the rasteriser's threads pay for every texture read and every branch on every sea pixel.
+    // The water between the surface and the bed along the view, from the vertical depth (close
+    // enough over a gently sloping bed).
+    vec3 toEye = _WorldSpaceCameraPos.xyz - world;
+    float dist = length(toEye);
+    float thickness = bedDepth / max(toEye.y / max(dist, 1e-3), 0.25);
+    v_AbsorptionFog.rgb = textureLod(_AbsorptionScatteringRamp, vec2(clamp(thickness / _MaxDepth, 0.0, 1.0), 0.125), 0.0).rgb;
+    v_AbsorptionFog.a = FogShare(dist);
 }
 #endif
 #ifdef FRAGMENT
@@ -124,6 +134,7 @@ in vec3 v_Normal;
 in float v_Crest;
 in float v_BedDepth;
 in vec3 v_Scatter;
+in vec4 v_AbsorptionFog;
 out vec4 o_Color;
 void main() {
     float t = _Time.y;
@@ -153,11 +164,7 @@ void main() {
     float fresnel = 0.02 + 0.98 * f2 * f2 * f1;
 
     float bedDepth = v_BedDepth;
-    // Water between the surface and the bed along the view, from the vertical depth (cheaper than
-    // reading the scene depth, and close enough over a gently sloping bed).
-    float thickness = bedDepth / max(v.y, 0.25);
-
-    vec3 absorption = texture(_AbsorptionScatteringRamp, vec2(clamp(thickness / _MaxDepth, 0.0, 1.0), 0.125)).rgb;
+    vec3 absorption = v_AbsorptionFog.rgb;
     vec3 scatter = v_Scatter;
 
     vec3 l = _MainLightDirection.xyz;
@@ -177,14 +184,13 @@ void main() {
     rMirror.y = abs(rMirror.y);
 #if defined(_REFLECTION_PLANARREFLECTION)
     // The mirror is drawn at a fraction of the screen's size: stretched, its texels would show
-    // edges as staircases. Four bilinear reads on a turned square one and a half texels around
-    // the point blur the steps into a soft edge (a little under four texels wide).
+    // edges as staircases. Three bilinear reads on a triangle one and a half texels around the
+    // point blur the steps into a soft edge (four cost a read more on every sea pixel).
     vec2 ruv = screenUV + nMirror.xz * _Distortion;
     vec2 texel = 1.0 / vec2(textureSize(_PlanarReflectionTexture, 0));
-    vec3 refl = Linear(0.25 * (texture(_PlanarReflectionTexture, ruv + vec2(0.5, 1.4) * texel).rgb +
-                               texture(_PlanarReflectionTexture, ruv + vec2(-1.4, 0.5) * texel).rgb +
-                               texture(_PlanarReflectionTexture, ruv + vec2(-0.5, -1.4) * texel).rgb +
-                               texture(_PlanarReflectionTexture, ruv + vec2(1.4, -0.5) * texel).rgb));
+    vec3 refl = Linear((texture(_PlanarReflectionTexture, ruv + vec2(0.0, 1.5) * texel).rgb +
+                        texture(_PlanarReflectionTexture, ruv + vec2(1.3, -0.75) * texel).rgb +
+                        texture(_PlanarReflectionTexture, ruv + vec2(-1.3, -0.75) * texel).rgb) / 3.0);
 #elif defined(_REFLECTION_CUBEMAP) || defined(_REFLECTION_PROBES)
     // The level's probe once it has captured; before that the settings' cube map, or the sky.
 #if defined(_WATER_SIMPLE)
@@ -248,7 +254,7 @@ void main() {
         color = mix(color, foamColor, foam);
         alpha = mix(alpha, 1.0, foam);
     }
-    color = ApplyFog(color, v_World);
+    color = mix(Linear(_FogColor.rgb), color, v_AbsorptionFog.a);
     o_Color = vec4(ToDisplay(color), alpha);
 }
 #endif
