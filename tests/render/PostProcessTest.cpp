@@ -105,3 +105,37 @@ TEST_F(GLScene, TheStackChangesRealPixelsAndStaysInRange) {
     EXPECT_LE(differing(plain, Pixels()), all / 100);
     PostProcessing::enabled = true;
 }
+
+// The screen's clear is left out when a composite covers all of it; wherever no camera draws it must
+// still come out black, not keep an earlier frame's picture (with and without post-processing, the
+// composite and the plain copy to the screen, and with no camera at all).
+TEST_F(GLScene, WhatNoCameraCoversIsClearedEveryFrame) {
+    Add(Primitives::Box({6, 6, 6}), {0, 1, 0}, {0.9f, 0.8f, 0.7f, 1});
+    auto& go = runtime->CreateObject("volume");
+    auto& v = go.AddComponent<Volume>();
+    std::string error;
+    v.sharedProfile = PostProfile::Load(Resources::ContentDir() / "post" / "base.json", &error);
+    ASSERT_TRUE(v.sharedProfile) << error;
+    auto lit = [](const Pixel& p) { return p.r + p.g + p.b > 30; };
+    for (const bool post : {true, false}) {
+        SCOPED_TRACE(post ? "post-processing" : "plain");
+        PostProcessing::enabled = post;
+        camera->rect = {0, 0, 1, 1};
+        Frame();
+        ASSERT_TRUE(lit(At(Pixels(), kW * 3 / 4, kH / 2))) << "the whole screen shows the scene first";
+        camera->rect = {0, 0, 0.5f, 1};
+        Frame();
+        const auto half = Pixels();
+        EXPECT_TRUE(lit(At(half, kW / 4, kH / 2)));
+        for (const int x : {kW / 2 + 2, kW * 3 / 4, kW - 2}) {
+            const Pixel p = At(half, x, kH / 2);
+            EXPECT_EQ(p.r + p.g + p.b, 0) << "at x " << x;
+        }
+    }
+    camera->rect = {0, 0, 1, 1};
+    camera->SetEnabled(false);
+    Frame();
+    const Pixel p = At(Pixels(), kW / 2, kH / 2);
+    EXPECT_EQ(p.r + p.g + p.b, 0) << "no camera: a black screen";
+    PostProcessing::enabled = true;
+}

@@ -278,6 +278,11 @@ private:
     bool RenderShadows(const CameraData& cd, Camera& cam, Light* sun);
     void Bind(const RenderTargetIdentifier& id);
     void BindCameraTarget();
+    // The screen is cleared only when something needs it, just before the first draw into it: a
+    // camera drawing to it, a composite that leaves some of it uncovered, or nothing drawn at all.
+    // The game's usual frame composites over the whole screen, and a software rasteriser spent
+    // ~0.3-0.7 ms a frame on the clear (a batch of its own, its threads woken and waited for).
+    void ClearScreenIfPending(bool color, bool depth);
     void Draw(const DrawItem& item);
     gl::Program* ProgramFor(const Material& m, int pass);
     void ApplyState(const ShaderPass& pass, const Material& m, const ShaderPass* cullFrom = nullptr);
@@ -289,6 +294,7 @@ private:
     GLuint emptyVao_ = 0;
     PostProfile post_;            // this frame's blend of the volumes
     bool postThisCamera_ = false; // the camera being resolved goes through post-processing
+    bool screenColorPending_ = false, screenDepthPending_ = false;
     PostProcessor postProcessor_;
     int rendererIndex_ = 0;
     std::vector<RenderPass*> passes_;
@@ -361,6 +367,15 @@ std::shared_ptr<Shader> ForwardRenderer::Builtin(const char* name) {
 
 // ---- [SECTION] frame ---------------------------------------------------------------------------
 
+namespace {
+// A composite at this rectangle of the screen writes every one of its pixels.
+bool CoversScreen(const Rect& r) {
+    const GraphicsDevice* d = GraphicsDevice::Current();
+    return d && r.x <= 0.5f && r.y <= 0.5f && r.x + r.width >= static_cast<float>(d->width()) - 0.5f &&
+           r.y + r.height >= static_cast<float>(d->height()) - 0.5f;
+}
+} // namespace
+
 void ForwardRenderer::RenderFrame() {
     frameStats = {};
     stats = {};
@@ -373,9 +388,7 @@ void ForwardRenderer::RenderFrame() {
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    screenColorPending_ = screenDepthPending_ = true;
 
     TimingsBeginFrame();
     TimingScope frameTiming(Marker::Frame);
@@ -393,8 +406,11 @@ void ForwardRenderer::RenderFrame() {
         RenderPipeline::endCameraRendering.Raise(ctx, *cam);
     }
     frameTiming.End();
+    ClearScreenIfPending(true, false); // no camera drew to the screen (the overlays read no depth)
+    screenDepthPending_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, screen);
     if (GraphicsDevice* d = GraphicsDevice::Current()) {
+        glViewport(0, 0, d->width(), d->height());
         const int before = stats.drawCalls;
         DrawOverlays(d->width(), d->height(), stats.drawCalls);
         stats.overlayDrawCalls = stats.drawCalls - before;
@@ -808,14 +824,21 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
         if (post) {
             TimingScope postTiming(Marker::Post);
             target_.intermediate->SetFilterMode(FilterMode::Bilinear);
-            stats.drawCalls += postProcessor_.Render(post_, target_.intermediate, gl::ScreenFramebuffer(),
-                                                     static_cast<int>(r.x), static_cast<int>(r.y),
-                                                     static_cast<int>(r.width), static_cast<int>(r.height));
+            const bool clearFirst = screenColorPending_ && !CoversScreen(r);
+            stats.drawCalls += postProcessor_.Render(
+                post_, target_.intermediate, gl::ScreenFramebuffer(), static_cast<int>(r.x),
+                static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height), clearFirst);
+            if (clearFirst) screenDepthPending_ = false; // cleared with the colour
+            screenColorPending_ = false;
             currentProgram_ = nullptr;
             currentMaterial_ = nullptr;
             RenderTexture::ReleaseTemporary(target_.intermediate);
             timer.Lap("post-processing");
         } else {
+            if (CoversScreen(r))
+                screenColorPending_ = false;
+            else
+                ClearScreenIfPending(true, true);
             glBlitNamedFramebuffer(target_.fbo, gl::ScreenFramebuffer(), 0, 0, target_.w, target_.h,
                                    static_cast<GLint>(r.x), static_cast<GLint>(r.y),
                                    static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
@@ -839,7 +862,30 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     --depth_;
 }
 
+void ForwardRenderer::ClearScreenIfPending(bool color, bool depth) {
+    color = color && screenColorPending_;
+    depth = depth && screenDepthPending_;
+    if (!color && !depth) return;
+    if (color) screenColorPending_ = false;
+    if (depth) screenDepthPending_ = false;
+    GLboolean depthMask = GL_TRUE, colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl::ScreenFramebuffer());
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear((color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0));
+    glDepthMask(depthMask);
+    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
 void ForwardRenderer::BindCameraTarget() {
+    if (target_.fbo == gl::ScreenFramebuffer()) ClearScreenIfPending(true, true);
     glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
     glViewport(target_.x, target_.y, target_.w, target_.h);
     glScissor(target_.x, target_.y, target_.w, target_.h);
