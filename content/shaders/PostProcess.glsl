@@ -1,6 +1,7 @@
 //! shader Hidden/Skerrow/PostProcess
-// The post-processing stack: bloom's downsample and upsample chain, then one pass that adds the
-// bloom, exposes, tonemaps, grades and darkens the corners.
+// The post-processing stack: bloom's levels (the bright parts at a quarter of the size, then ever
+// wider boxes of them, added back onto it), then one pass that adds the bloom, exposes, tonemaps,
+// grades and darkens the corners.
 //! keywords _BLOOM _TONEMAP_ACES _TONEMAP_FILMIC _GRADING _GRADING_GAMMA _VIGNETTE
 uniform sampler2D _MainTex;
 uniform sampler2D _BloomTex;
@@ -13,6 +14,8 @@ uniform vec4 _Gain;                   // rgb multipliers
 uniform vec4 _GradeParams;            // saturation, contrast, unused, unused
 uniform vec4 _VignetteColor;
 uniform vec4 _VignetteParams;         // intensity, smoothness, roundness, unused
+uniform float _BoxTaps = 2.0;         // Spread: bilinear taps along each side of its box
+uniform vec4 _AtlasRect = vec4(0.0, 0.0, 1.0, 1.0); // Up: the level's part of _MainTex (offset, size)
 
 #ifdef VERTEX
 out vec2 v_UV;
@@ -53,12 +56,25 @@ void main() {
 }
 #endif
 
-//! pass Down
+//! pass Spread
 //! ztest always
 //! zwrite off
 //! cull off
 #ifdef FRAGMENT
-void main() { o_Color = vec4(Box4(v_UV), 1.0); }
+// One level of the bloom straight from the quarter-size one: a box of n x n bilinear taps two
+// texels apart (each the mean of 2 x 2 texels), so every bright texel under it counts. The levels
+// are small, so the taps cost little; on a software rasteriser what costs is each batch of work
+// that waits for the one before it, and a chain of halvings waited at every level.
+void main() {
+    int n = int(_BoxTaps);
+    vec2 step = 2.0 * _MainTex_TexelSize.xy;
+    vec2 first = v_UV - 0.5 * float(n - 1) * step;
+    vec3 sum = vec3(0.0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            sum += texture(_MainTex, first + vec2(x, y) * step).rgb;
+    o_Color = vec4(sum / float(n * n), 1.0);
+}
 #endif
 
 //! pass Up
@@ -67,7 +83,16 @@ void main() { o_Color = vec4(Box4(v_UV), 1.0); }
 //! cull off
 //! blend One One
 #ifdef FRAGMENT
-void main() { o_Color = vec4(Box4(v_UV), 1.0); }
+// A level from its part of the atlas, smoothed by four bilinear taps a texel either side (kept
+// inside its part, so the neighbouring level does not bleed in), added onto the quarter-size one.
+void main() {
+    vec2 lo = _AtlasRect.xy + 0.5 * _MainTex_TexelSize.xy, hi = _AtlasRect.xy + _AtlasRect.zw - 0.5 * _MainTex_TexelSize.xy;
+    vec2 uv = _AtlasRect.xy + v_UV * _AtlasRect.zw;
+    vec4 d = _MainTex_TexelSize.xyxy * vec4(-1.0, -1.0, 1.0, 1.0);
+    vec3 c = texture(_MainTex, clamp(uv + d.xy, lo, hi)).rgb + texture(_MainTex, clamp(uv + d.zy, lo, hi)).rgb +
+             texture(_MainTex, clamp(uv + d.xw, lo, hi)).rgb + texture(_MainTex, clamp(uv + d.zw, lo, hi)).rgb;
+    o_Color = vec4(0.25 * c, 1.0);
+}
 #endif
 
 //! pass Uber

@@ -139,3 +139,51 @@ TEST_F(GLScene, WhatNoCameraCoversIsClearedEveryFrame) {
     EXPECT_EQ(p.r + p.g + p.b, 0) << "no camera: a black screen";
     PostProcessing::enabled = true;
 }
+
+// The glow spreads round what is brighter than white, fading with distance and the same on either
+// side of it: each of the wider levels lands where its part of the frame is.
+TEST_F(GLScene, BloomSpreadsEvenlyRoundABrightSpot) {
+    RenderPipeline::settings().supportsHDR = true;
+    sun->intensity = 12.0f;
+    camera->backgroundColor = {0, 0, 0, 1};
+    camera->clearFlags = CameraClearFlags::SolidColor;
+    Add(Primitives::Box({0.6f, 0.6f, 0.6f}), {0, 1, 0}, {1, 1, 1, 1});
+    auto& v = runtime->CreateObject("volume").AddComponent<Volume>();
+    std::string error;
+    v.sharedProfile = PostProfile::Parse(
+        R"({"bloom": {"intensity": 1.0, "threshold": 1.0, "iterations": 4}})", "glow", &error);
+    ASSERT_TRUE(v.sharedProfile) << error;
+    Frame();
+    const auto glow = Pixels();
+    PostProcessing::enabled = false;
+    Frame();
+    const auto plain = Pixels();
+    PostProcessing::enabled = true;
+    auto sum = [](const Pixel& p) { return p.r + p.g + p.b; };
+    int cx = 0, cy = 0, best = -1; // the spot's centre in the plain frame
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (sum(At(plain, x, y)) > best) {
+                best = sum(At(plain, x, y));
+                cx = x;
+                cy = y;
+            }
+    ASSERT_GT(best, 360) << "the box is lit to white";
+    int edge = cx;
+    while (edge + 1 < kW && sum(At(plain, edge + 1, cy)) >= best - 10)
+        ++edge;
+    cx = (cx + edge) / 2;
+    auto added = [&](int x) { return sum(At(glow, x, cy)) - sum(At(plain, x, cy)); };
+    int last = 1 << 30;
+    for (const int d : {8, 14, 22}) {
+        SCOPED_TRACE(d);
+        ASSERT_TRUE(cx - d >= 0 && cx + d < kW);
+        const int left = added(cx - d), right = added(cx + d);
+        EXPECT_GT(left, 6);
+        EXPECT_GT(right, 6);
+        EXPECT_LE(std::abs(left - right), std::max(left, right) / 3 + 6)
+            << left << " left, " << right << " right";
+        EXPECT_LT(std::max(left, right), last + 6) << "fades outwards";
+        last = std::max(left, right);
+    }
+}

@@ -229,7 +229,9 @@ const PropertyId kGain = PropertyToID("_Gain");
 const PropertyId kGrade = PropertyToID("_GradeParams");
 const PropertyId kVignetteColor = PropertyToID("_VignetteColor");
 const PropertyId kVignetteParams = PropertyToID("_VignetteParams");
-enum { kPrefilter = 0, kDown = 1, kUp = 2, kUber = 3 };
+const PropertyId kBoxTaps = PropertyToID("_BoxTaps");
+const PropertyId kAtlasRect = PropertyToID("_AtlasRect");
+enum { kPrefilter = 0, kSpread = 1, kUp = 2, kUber = 3 };
 } // namespace
 
 PostProcessor::~PostProcessor() {
@@ -238,7 +240,7 @@ PostProcessor::~PostProcessor() {
 
 void PostProcessor::Pass(int pass, const std::vector<std::string>& keywords,
                          const std::shared_ptr<Texture>& src, const std::shared_ptr<Texture>& bloom,
-                         const PostProfile& p) {
+                         const PostProfile& p, float boxTaps, const Vec4& atlasRect) {
     gl::Program& prog = gl::GetProgram(*shader_, pass, keywords);
     if (prog.failed) return;
     MaterialPropertyBlock b;
@@ -256,6 +258,8 @@ void PostProcessor::Pass(int pass, const std::vector<std::string>& keywords,
     b.SetVector(kGrade, {g.saturation, g.contrast, 0, 0});
     b.SetColor(kVignetteColor, p.vignette.color);
     b.SetVector(kVignetteParams, {p.vignette.intensity, p.vignette.smoothness, p.vignette.roundness, 0});
+    b.SetFloat(kBoxTaps, boxTaps);
+    b.SetVector(kAtlasRect, atlasRect);
     const ShaderPass& sp = shader_->passes()[static_cast<size_t>(pass)];
     if (sp.blend) {
         glEnable(GL_BLEND);
@@ -291,33 +295,54 @@ int PostProcessor::Render(const PostProfile& p, const std::shared_ptr<RenderText
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     int draws = 0;
     std::shared_ptr<RenderTexture> bloom;
-    std::vector<std::shared_ptr<RenderTexture>> chain;
+    std::shared_ptr<RenderTexture> atlas;
     if (p.bloom.active) {
         // Quarter size (the prefilter's four bilinear taps cover the 4 x 4 texels under each of
-        // its pixels), then halvings; back up the chain adding each level onto the one above.
-        // The glow is wide and soft, so its first level need not be finer: a half-size start
-        // cost the software rasteriser four times the pixels for the same picture.
-        int bw = std::max(1, source->width() / 4), bh = std::max(1, source->height() / 4);
-        for (int i = 0; i < std::clamp(p.bloom.iterations, 1, 6) && bw >= 2 && bh >= 2; ++i) {
-            chain.push_back(RenderTexture::GetTemporary({bw, bh, RenderTextureFormat::RGB111110Float, 0}));
-            chain.back()->SetFilterMode(FilterMode::Bilinear);
-            bw = std::max(1, bw / 2);
-            bh = std::max(1, bh / 2);
+        // its pixels): the glow is wide and soft, so its first level need not be finer (a
+        // half-size start cost the software rasteriser four times the pixels for the same
+        // picture). The wider levels, each half the size of the one before, are drawn straight
+        // from it side by side in one atlas, then all added back onto it: three batches of work
+        // that wait on each other, where a chain of halvings down and back up waited at each
+        // level (~0.3 ms a batch on the CPU).
+        const int w0 = std::max(1, source->width() / 4), h0 = std::max(1, source->height() / 4);
+        bloom = RenderTexture::GetTemporary({w0, h0, RenderTextureFormat::RGB111110Float, 0});
+        bloom->SetFilterMode(FilterMode::Bilinear);
+        struct Level {
+            int x, w, h, taps;
+        };
+        std::vector<Level> levels;
+        constexpr int kGap = 2; // texels between the atlas's parts
+        int atlasW = 0, lw = w0 / 2, lh = h0 / 2;
+        for (int i = 1; i < std::clamp(p.bloom.iterations, 1, 6) && lw >= 2 && lh >= 2; ++i) {
+            levels.push_back({atlasW, lw, lh, 1 << i});
+            atlasW += lw + kGap;
+            lw /= 2;
+            lh /= 2;
         }
-        for (size_t i = 0; i < chain.size(); ++i) {
-            glBindFramebuffer(GL_FRAMEBUFFER, chain[i]->NativeFramebuffer());
-            glViewport(0, 0, chain[i]->width(), chain[i]->height());
-            Pass(i == 0 ? kPrefilter : kDown, {},
-                 i == 0 ? std::static_pointer_cast<Texture>(source) : chain[i - 1], nullptr, p);
-            ++draws;
+        glBindFramebuffer(GL_FRAMEBUFFER, bloom->NativeFramebuffer());
+        glViewport(0, 0, w0, h0);
+        Pass(kPrefilter, {}, source, nullptr, p);
+        ++draws;
+        if (!levels.empty()) {
+            atlas = RenderTexture::GetTemporary(
+                {atlasW, levels.front().h, RenderTextureFormat::RGB111110Float, 0});
+            atlas->SetFilterMode(FilterMode::Bilinear);
+            glBindFramebuffer(GL_FRAMEBUFFER, atlas->NativeFramebuffer());
+            for (const Level& l : levels) {
+                glViewport(l.x, 0, l.w, l.h);
+                Pass(kSpread, {}, bloom, nullptr, p, static_cast<float>(l.taps));
+                ++draws;
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, bloom->NativeFramebuffer());
+            glViewport(0, 0, w0, h0);
+            const float aw = static_cast<float>(atlasW), ah = static_cast<float>(levels.front().h);
+            for (const Level& l : levels) {
+                Pass(kUp, {}, atlas, nullptr, p, 2.0f,
+                     {static_cast<float>(l.x) / aw, 0, static_cast<float>(l.w) / aw,
+                      static_cast<float>(l.h) / ah});
+                ++draws;
+            }
         }
-        for (size_t i = chain.size(); i-- > 1;) {
-            glBindFramebuffer(GL_FRAMEBUFFER, chain[i - 1]->NativeFramebuffer());
-            glViewport(0, 0, chain[i - 1]->width(), chain[i - 1]->height());
-            Pass(kUp, {}, chain[i], nullptr, p);
-            ++draws;
-        }
-        if (!chain.empty()) bloom = chain.front();
     }
     std::vector<std::string> kw;
     if (bloom) kw.emplace_back("_BLOOM");
@@ -341,8 +366,8 @@ int PostProcessor::Render(const PostProfile& p, const std::shared_ptr<RenderText
     ++draws;
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    for (const auto& t : chain)
-        RenderTexture::ReleaseTemporary(t);
+    if (bloom) RenderTexture::ReleaseTemporary(bloom);
+    if (atlas) RenderTexture::ReleaseTemporary(atlas);
     return draws;
 }
 

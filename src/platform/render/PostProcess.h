@@ -6,7 +6,7 @@
 // priority; the blend of every enabled global volume (by priority, each overriding the effects
 // its profile sets, by its weight); and a run-wide switch. The renderer applies the blend to the
 // game cameras that draw to the screen.
-// Hides: the HDR target, the bloom chain and the one composite pass (content/shaders/PostProcess.glsl).
+// Hides: the HDR target, the bloom's levels and the one composite pass (content/shaders/PostProcess.glsl).
 //
 // Profile JSON (every key optional; an effect's object present means the profile sets it):
 //   { "tonemapping": { "mode": "aces" | "filmic" | "none", "exposure": 1.0 },
@@ -37,7 +37,7 @@ struct PostProfile {
         float intensity = 0.0f;
         float threshold = 1.0f; // brightness where the glow starts
         float knee = 0.5f;      // share of the threshold over which it fades in
-        int iterations = 3;     // halvings of the chain (1 to 6); each is cheaper than the last
+        int iterations = 3;     // levels of the glow (1 to 6), each half the size of the one before
     } bloom;
     struct Vignette {
         bool active = false;

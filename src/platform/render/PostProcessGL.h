@@ -24,7 +24,8 @@ public:
 
 private:
     void Pass(int pass, const std::vector<std::string>& keywords, const std::shared_ptr<Texture>& src,
-              const std::shared_ptr<Texture>& bloom, const PostProfile& p);
+              const std::shared_ptr<Texture>& bloom, const PostProfile& p, float boxTaps = 2.0f,
+              const Vec4& atlasRect = {0, 0, 1, 1});
     std::shared_ptr<Shader> shader_;
     GLuint vao_ = 0;
     uint64_t generation_ = 0;
