@@ -274,16 +274,9 @@ void PostProcessor::Pass(int pass, const std::vector<std::string>& keywords,
 }
 
 int PostProcessor::Render(const PostProfile& p, const std::shared_ptr<RenderTexture>& source, GLuint dstFbo,
-                          int x, int y, int w, int h, bool clearFirst) {
+                          int x, int y, int w, int h) {
     if (!shader_) shader_ = Shader::Find("Hidden/Skerrow/PostProcess");
-    if (!shader_ || shader_->passes().size() < 4) {
-        if (clearFirst) {
-            glBindFramebuffer(GL_FRAMEBUFFER, dstFbo);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        }
-        return 0;
-    }
+    if (!shader_ || shader_->passes().size() < 4) return 0;
     if (!vao_ || !gl::Alive(generation_)) {
         glCreateVertexArrays(1, &vao_);
         generation_ = gl::Generation();
@@ -354,13 +347,6 @@ int PostProcessor::Render(const PostProfile& p, const std::shared_ptr<RenderText
         kw.emplace_back("_GRADING_GAMMA");
     if (p.vignette.active) kw.emplace_back("_VIGNETTE");
     glBindFramebuffer(GL_FRAMEBUFFER, dstFbo);
-    if (clearFirst) { // in the composite's own batch of work, where it costs next to nothing
-        glDepthMask(GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDepthMask(GL_FALSE);
-    }
     glViewport(x, y, w, h);
     Pass(kUber, kw, source, bloom, p);
     ++draws;

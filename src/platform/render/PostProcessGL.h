@@ -17,10 +17,9 @@ namespace Skerrow::detail {
 class PostProcessor {
 public:
     ~PostProcessor();
-    /// Bloom chain, then the composite into `dstFbo` at x, y, w, h. With `clearFirst` the whole of
-    /// `dstFbo` is cleared (black, far depth) just before the composite. Returns the draw calls made.
+    /// Bloom's levels, then the composite into `dstFbo` at x, y, w, h. Returns the draw calls made.
     int Render(const PostProfile& profile, const std::shared_ptr<RenderTexture>& source, GLuint dstFbo, int x,
-               int y, int w, int h, bool clearFirst = false);
+               int y, int w, int h);
 
 private:
     void Pass(int pass, const std::vector<std::string>& keywords, const std::shared_ptr<Texture>& src,

@@ -281,7 +281,7 @@ private:
     // The screen is cleared only when something needs it, just before the first draw into it: a
     // camera drawing to it, a composite that leaves some of it uncovered, or nothing drawn at all.
     // The game's usual frame composites over the whole screen, and a software rasteriser spent
-    // ~0.3-0.7 ms a frame on the clear (a batch of its own, its threads woken and waited for).
+    // ~0.3-0.9 ms a frame on the clear (a batch of its own, its threads woken and waited for).
     void ClearScreenIfPending(bool color, bool depth);
     void Draw(const DrawItem& item);
     gl::Program* ProgramFor(const Material& m, int pass);
@@ -821,24 +821,22 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     if (target_.intermediate) {
         // Up to the screen at the camera's viewport.
         const Rect r = target_.screenRect;
+        // A composite over the whole screen leaves nothing of the clear to see.
+        if (CoversScreen(r))
+            screenColorPending_ = false;
+        else
+            ClearScreenIfPending(true, true);
         if (post) {
             TimingScope postTiming(Marker::Post);
             target_.intermediate->SetFilterMode(FilterMode::Bilinear);
-            const bool clearFirst = screenColorPending_ && !CoversScreen(r);
-            stats.drawCalls += postProcessor_.Render(
-                post_, target_.intermediate, gl::ScreenFramebuffer(), static_cast<int>(r.x),
-                static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height), clearFirst);
-            if (clearFirst) screenDepthPending_ = false; // cleared with the colour
-            screenColorPending_ = false;
+            stats.drawCalls += postProcessor_.Render(post_, target_.intermediate, gl::ScreenFramebuffer(),
+                                                     static_cast<int>(r.x), static_cast<int>(r.y),
+                                                     static_cast<int>(r.width), static_cast<int>(r.height));
             currentProgram_ = nullptr;
             currentMaterial_ = nullptr;
             RenderTexture::ReleaseTemporary(target_.intermediate);
             timer.Lap("post-processing");
         } else {
-            if (CoversScreen(r))
-                screenColorPending_ = false;
-            else
-                ClearScreenIfPending(true, true);
             glBlitNamedFramebuffer(target_.fbo, gl::ScreenFramebuffer(), 0, 0, target_.w, target_.h,
                                    static_cast<GLint>(r.x), static_cast<GLint>(r.y),
                                    static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
