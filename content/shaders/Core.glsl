@@ -50,14 +50,14 @@ float MainLightShadow(vec3 worldPos, vec3 normal) {
     vec3 p = worldPos + normal * offset * (1.0 - ndl);
     vec4 s = _MainLightWorldToShadow * vec4(p, 1.0);
     if (s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0 || s.z > 1.0) return 1.0;
-    // Four filtered taps on a turned square a texel and a half around the point (each tap already
+    // Three filtered taps on a triangle a texel and a half around the point (each tap already
     // blends four depth tests): edges fade over a few texels instead of stepping texel by texel.
+    // A fourth tap made the edge barely smoother and cost every lit pixel its read.
     vec2 texel = vec2(_MainLightShadowParams.y);
     float z = s.z - 0.0005;
-    float lit = 0.25 * (texture(_MainLightShadowmap, vec3(s.xy + vec2(0.5, 1.4) * texel, z)) +
-                        texture(_MainLightShadowmap, vec3(s.xy + vec2(-1.4, 0.5) * texel, z)) +
-                        texture(_MainLightShadowmap, vec3(s.xy + vec2(-0.5, -1.4) * texel, z)) +
-                        texture(_MainLightShadowmap, vec3(s.xy + vec2(1.4, -0.5) * texel, z)));
+    float lit = (texture(_MainLightShadowmap, vec3(s.xy + vec2(0.0, 1.5) * texel, z)) +
+                 texture(_MainLightShadowmap, vec3(s.xy + vec2(1.3, -0.75) * texel, z)) +
+                 texture(_MainLightShadowmap, vec3(s.xy + vec2(-1.3, -0.75) * texel, z))) / 3.0;
     return mix(1.0, lit, _MainLightShadowParams.x);
 #else
     return 1.0;

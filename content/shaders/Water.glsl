@@ -11,7 +11,7 @@
 // absorbed and scattered by depth through the colour ramp, planar or cube reflection, foam at the
 // shore, on crests and from the water-effects map, and surface detail from the normal map.
 // Lower qualities leave out what costs every pixel for little to see: _WATER_UNSHADOWED the sun's
-// shadow on the water (faint, and four reads of the map), _WATER_SIMPLE the glitter's fine ripples
+// shadow on the water (faint, and three reads of the map), _WATER_SIMPLE the glitter's fine ripples
 // and, once the level's probe has captured, the sky's cube map under it. The rasteriser's threads
 // run every branch, so only code left out here saves their time.
 #include "Core.glsl"

@@ -42,7 +42,7 @@ struct QualityLevel {
     // The island casts the sun's shadow (seen from the course, a reach under ~100 m finds nothing
     // it falls on).
     bool terrainShadows = true;
-    // The sea takes the sun's shadow (faint on water, and four shadow-map reads a sea pixel).
+    // The sea takes the sun's shadow (faint on water, and three shadow-map reads a sea pixel).
     bool seaShadows = true;
     // The sun's glitter on the sea breaks up in fine ripples; the sky's cube map under the probe.
     bool seaFineShading = true;
