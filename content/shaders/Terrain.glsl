@@ -5,10 +5,12 @@
 // The island's mesh carries its ground shares in the vertex colour (r sand, g cliff, alpha 0); any
 // other mesh with this shader is told apart by height and slope alone, tinted by its colour.
 // With _CAUSTICS the ground under the water shows the caustic pattern of the waves above.
-// _DEEP_BED is for a mesh that lies wholly 25 m or more under the water, deeper than grass, rock
-// faces, the beach and the caustics ever reach: it shades the bed alone, the same colour without
-// working out the rest (the software rasteriser would, for every pixel).
-//! keywords _MAIN_LIGHT_SHADOWS _CAUSTICS _DEEP_BED
+// _SEA_BED is for a mesh that lies wholly a metre or more under the water, below the grass, the
+// rock faces and the beach: it shades the bed alone, the same colour without working out the rest
+// (the software rasteriser would, for every pixel), and leaves out the sun's shadow and the open
+// sky's share, which did not show through the water (each a texture read on every bed pixel).
+// _DEEP_BED is for one 25 m or more under, deeper than the caustics reach: no caustics either.
+//! keywords _MAIN_LIGHT_SHADOWS _CAUSTICS _SEA_BED _DEEP_BED
 #include "Core.glsl"
 #include "CausticPattern.glsl"
 uniform vec4 _Color = vec4(1.0);
@@ -96,7 +98,7 @@ void main() {
     bed = mix(bed, rock * 0.75, cliffShare);
     float broad = ValueNoise(p * 0.045);
     float slope = 1.0 - n.y;
-#ifdef _DEEP_BED
+#if defined(_SEA_BED) || defined(_DEEP_BED)
     vec3 albedo = bed;
     float grassShare = 0.0, rockShare = 0.0;
 #else
@@ -135,7 +137,11 @@ void main() {
 
     if (!shares) albedo *= v_Color.rgb;
     albedo *= _Color.rgb;
+#if defined(_SEA_BED) || defined(_DEEP_BED)
+    vec3 c = Linear(albedo) * (AmbientLight(n) + Linear(_MainLightColor.rgb) * max(dot(n, _MainLightDirection.xyz), 0.0));
+#else
     vec3 c = LightDiffuseAO(albedo, n, v_World, SkyVisibility(v_World));
+#endif
     o_Color = vec4(ToDisplay(ApplyFog(c, v_World)), 1.0);
 #if defined(_CAUSTICS) && !defined(_DEEP_BED)
     // On the finished colour: light on the bed is hazed by the fog as the bed itself is.

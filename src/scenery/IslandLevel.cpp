@@ -83,7 +83,24 @@ std::shared_ptr<Mesh> TileMesh(const TerrainMesh& tm, const IslandTerrain& terra
     mesh->SetVertices(std::move(local));
     mesh->SetNormals(tm.normals);
     mesh->SetColors(tm.colors);
-    mesh->SetTriangles(tm.indices);
+    // A tile across the shore: its triangles wholly under the sea bed's top in a second sub-mesh,
+    // drawn with the sea bed's lighter material (most of what a camera on the course sees of the
+    // ground lies under the water, in tiles that reach the beach).
+    std::vector<uint32_t> land, bed;
+    for (size_t k = 0; k + 2 < tm.indices.size(); k += 3) {
+        const bool under = tm.positions[tm.indices[k]].y < kSeaBedTop &&
+                           tm.positions[tm.indices[k + 1]].y < kSeaBedTop &&
+                           tm.positions[tm.indices[k + 2]].y < kSeaBedTop;
+        (under ? bed : land)
+            .insert((under ? bed : land).end(), tm.indices.begin() + static_cast<std::ptrdiff_t>(k),
+                    tm.indices.begin() + static_cast<std::ptrdiff_t>(k) + 3);
+    }
+    if (!land.empty() && !bed.empty()) {
+        mesh->SetTriangles(std::move(land), 0);
+        mesh->SetTriangles(std::move(bed), 1);
+    } else {
+        mesh->SetTriangles(tm.indices);
+    }
     mesh->RecalculateBounds();
     return mesh;
 }
@@ -297,12 +314,19 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
     field.SetHeights(terrain.width(), terrain.depth(), terrain.heights(), {span, span});
     if (!prepared->tiles.empty()) {
         auto material = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain");
-        // Tiles wholly deep under the sea shade the bed alone (no grass, rock, beach or caustics).
+        // Tiles wholly under the sea shade the bed alone (no grass, rock or beach), the deep ones
+        // without caustics too.
+        auto bedMaterial = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain bed");
+        bedMaterial->EnableKeyword("_SEA_BED");
+        bedMaterial->castShadows = false; // it could shadow only more of the bed, which reads none
         auto deepMaterial = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain deep");
         deepMaterial->EnableKeyword("_DEEP_BED");
         std::vector<TerrainDetail::Tile> detail;
         for (const RenderTile& tile : prepared->tiles) {
-            const bool deep = !tile.versions.empty() && TileTop(tile) + terrain.origin().y < kDeepBedTop;
+            const float top = tile.versions.empty() ? 0.0f : TileTop(tile) + terrain.origin().y;
+            const std::shared_ptr<Material>& tileMaterial = top < kDeepBedTop  ? deepMaterial
+                                                            : top < kSeaBedTop ? bedMaterial
+                                                                               : material;
             TerrainDetail::Tile& d = detail.emplace_back();
             d.errors = tile.errors;
             d.parts = tile.parts;
@@ -313,7 +337,10 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
                 piece.transform().SetParent(&land.transform(), false);
                 auto& r = piece.AddComponent<MeshRenderer>();
                 r.mesh = mesh;
-                r.SetSharedMaterial(deep ? deepMaterial : material);
+                if (mesh->subMeshCount() > 1)
+                    r.SetSharedMaterials({material, bedMaterial});
+                else
+                    r.SetSharedMaterial(tileMaterial);
                 d.versions.push_back(&r);
             }
         }

@@ -70,6 +70,11 @@ void ClearPrepared();
 /// trusted: it is rebuilt and rewritten, with one warning.
 std::filesystem::path CachePath(const Options& options);
 
+/// Terrain wholly this far under the water (metres), a tile or the triangles of a tile across the
+/// shore, draws with the sea bed's material (the terrain shader's _SEA_BED): below the grass, rock
+/// faces and beach, and what the full shader adds there (the sun's shadow, the open sky's share)
+/// did not show through the water. It casts no shadow: it could shadow only more of the bed.
+inline constexpr float kSeaBedTop = -1.0f;
 /// A terrain tile whose top lies this far under the water (metres) draws with the deep bed's
 /// material (the terrain shader's _DEEP_BED): it is below the reach of grass, rock faces, the
 /// beach and caustics (which fade out by half the sea's 40 m visibility), so it looks the same.

@@ -82,10 +82,11 @@ TEST_F(GLScene, TargetTextureAndPerCameraDrawMesh) {
     EXPECT_EQ(renderer->lastFrame().cameras, 2);
 }
 
+// And a box whose material casts no shadow leaves the ground lit.
 TEST_F(GLScene, SunShadowDarkensTheGroundUnderABox) {
     sun->transform().SetRotation(Quat::Euler(90, 0, 0)); // straight down
     Add(Primitives::Grid(40, 40, 1, 1), {0, 0, 0}, {0.8f, 0.8f, 0.8f, 1});
-    Add(Primitives::Box({3, 0.5f, 3}), {0, 3, 0}, {0.8f, 0.8f, 0.8f, 1});
+    auto& box = Add(Primitives::Box({3, 0.5f, 3}), {0, 3, 0}, {0.8f, 0.8f, 0.8f, 1});
     camera->transform().SetPosition({0, 12, -0.01f});
     camera->transform().SetRotation(Quat::Euler(90, 0, 0)); // looking down
     camera->fieldOfView = 90;
@@ -100,7 +101,14 @@ TEST_F(GLScene, SunShadowDarkensTheGroundUnderABox) {
     const auto a = At(px, static_cast<int>(under.x), static_cast<int>(under.y));
     const auto b = At(px, static_cast<int>(lit.x), static_cast<int>(lit.y));
     EXPECT_LT(a.r + 30, b.r) << "shadowed " << a.r << " lit " << b.r;
-    EXPECT_GT(renderer->lastFrame().shadowCasters, 0);
+    const int casters = renderer->lastFrame().shadowCasters;
+    EXPECT_GT(casters, 0);
+
+    box.material()->castShadows = false;
+    Frame();
+    const auto c = At(Pixels(), static_cast<int>(under.x), static_cast<int>(under.y));
+    EXPECT_GT(c.r, a.r + 25) << "no shadow under it: " << c.r << " (shadowed " << a.r << ")";
+    EXPECT_EQ(renderer->lastFrame().shadowCasters, casters - 1);
 }
 
 namespace {

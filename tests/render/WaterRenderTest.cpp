@@ -396,11 +396,11 @@ TEST_F(WaterScene, CausticsPlayOverTheSeaBedOnlyAndFadeWithDepth) {
     EXPECT_EQ(shallow.otherChanged + deep.otherChanged, 0) << "nothing above the water changes";
 }
 
-// The island's tiles that lie wholly as deep as the deep bed's top draw with a lighter variant
-// of the ground's shader (no grass, rock faces, beach or caustics worked out): at that depth it
-// must look exactly like the full one, with caustics on, seen close by (where the ground's close
-// detail shows) and further off. Nearer the surface the two differ (the caustics), so the check
-// can see a difference.
+// The island's ground wholly under the sea bed's top draws with a lighter variant of the ground's
+// shader (no grass, rock faces or beach worked out), and what lies as deep as the deep bed's top
+// with a lighter one still (no caustics either): at those depths each must look exactly like the
+// full one, with caustics on, seen close by (where the ground's close detail shows) and further
+// off. Nearer the surface the deep one differs (the caustics), so the check can see a difference.
 TEST_F(WaterScene, ADeepBedLooksTheSameWithTheLighterMaterialOfDeepTiles) {
     AddWater();
     camera->cullingMask &= ~(1u << static_cast<unsigned>(Layers::NameToLayer("Water")));
@@ -417,27 +417,33 @@ TEST_F(WaterScene, ADeepBedLooksTheSameWithTheLighterMaterialOfDeepTiles) {
         return m;
     };
     struct Case {
+        const char* keyword;
         float top, pitch;
         bool same;
-    } cases[] = {{IslandLevel::kDeepBedTop, 70, true},
-                 {IslandLevel::kDeepBedTop, 25, true},
-                 {IslandLevel::kDeepBedTop - 10, 40, true},
-                 {-3, 60, false}};
+    } cases[] = {{"_DEEP_BED", IslandLevel::kDeepBedTop, 70, true},
+                 {"_DEEP_BED", IslandLevel::kDeepBedTop, 25, true},
+                 {"_DEEP_BED", IslandLevel::kDeepBedTop - 10, 40, true},
+                 {"_DEEP_BED", -3, 60, false},
+                 {"_SEA_BED", IslandLevel::kSeaBedTop, 70, true},
+                 {"_SEA_BED", IslandLevel::kSeaBedTop, 25, true},
+                 {"_SEA_BED", -3, 60, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("bed at " + std::to_string(c.top) + " m, looking down " + std::to_string(c.pitch));
+        SCOPED_TRACE(std::string(c.keyword) + ": bed at " + std::to_string(c.top) + " m, looking down " +
+                     std::to_string(c.pitch));
         bed.transform().SetPosition({0, c.top, 0});
         camera->transform().SetPosition({0, 4, -8});
         camera->transform().SetRotation(Quat::Euler(c.pitch, 0, 0));
-        material->DisableKeyword("_DEEP_BED");
+        material->DisableKeyword(c.keyword);
         Frame();
         const auto full = Pixels();
-        material->EnableKeyword("_DEEP_BED");
+        material->EnableKeyword(c.keyword);
         Frame();
-        const auto deep = Pixels();
+        const auto lighter = Pixels();
+        material->DisableKeyword(c.keyword);
         if (c.same)
-            EXPECT_LE(maxDiff(full, deep), 2);
+            EXPECT_LE(maxDiff(full, lighter), 2);
         else
-            EXPECT_GT(MeanDiff(full, deep), 1.0) << "caustics in the shallows";
+            EXPECT_GT(MeanDiff(full, lighter), 1.0) << "caustics in the shallows";
     }
     RenderPipeline::RemoveFeature(feature.get());
 }

@@ -17,13 +17,14 @@ Material::Material(std::shared_ptr<Shader> shader, std::string materialName)
 }
 
 Material::Material(const Material& o)
-    : PropertySheet(o), name(o.name), shader_(o.shader_), keywords_(o.keywords_),
+    : PropertySheet(o), name(o.name), castShadows(o.castShadows), shader_(o.shader_), keywords_(o.keywords_),
       renderQueue_(o.renderQueue_), uid_(NextUid()) {}
 
 Material& Material::operator=(const Material& o) {
     if (this == &o) return *this;
     PropertySheet::operator=(o);
     name = o.name;
+    castShadows = o.castShadows;
     shader_ = o.shader_;
     keywords_ = o.keywords_;
     renderQueue_ = o.renderQueue_;

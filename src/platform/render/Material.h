@@ -22,6 +22,9 @@ public:
     Material& operator=(const Material& other);
 
     std::string name;
+    /// False: what draws with this material casts no shadow into the sun's map (a surface that
+    /// could only shadow what lies under the water, where shadows are not read).
+    bool castShadows = true;
 
     const std::shared_ptr<Shader>& shader() const { return shader_; }
     void SetShader(std::shared_ptr<Shader> s) { shader_ = std::move(s); }

@@ -630,7 +630,7 @@ bool ForwardRenderer::RenderShadows(const CameraData& cd, Camera& cam, Light* su
         const auto& mats = r->sharedMaterials();
         const Mat4 m = r->drawMatrix();
         for (int s = 0; s < mesh->subMeshCount() && s < static_cast<int>(mats.size()); ++s) {
-            if (!mats[static_cast<size_t>(s)]) continue;
+            if (!mats[static_cast<size_t>(s)] || !mats[static_cast<size_t>(s)]->castShadows) continue;
             const Material& mat = *mats[static_cast<size_t>(s)];
             const int pass = DepthPassFor(mat, fallback);
             const Material& use = pass >= 0 ? mat : *fallback;
