@@ -134,10 +134,14 @@ vec3 LightSurfaceAO(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specu
 // Lambert alone, for matte ground and leaves: their faint gloss and mirrored surroundings did not
 // show, and the rasteriser's threads evaluate every branch, so the highlight's power and the
 // probe's read cost on every pixel of the island and the sea bed.
-vec3 LightDiffuseAO(vec3 albedo, vec3 n, vec3 worldPos, float sky) {
+// `shadow` and `sky` as the share of sunlight and of the open sky that reach the point (0..1).
+vec3 LightDiffuse(vec3 albedo, vec3 n, float shadow, float sky) {
     float ndl = max(dot(n, _MainLightDirection.xyz), 0.0);
     vec3 sun = Linear(_MainLightColor.rgb);
-    return Linear(albedo) * (AmbientLight(n) * sky + sun * ndl * MainLightShadow(worldPos, n));
+    return Linear(albedo) * (AmbientLight(n) * sky + sun * ndl * shadow);
+}
+vec3 LightDiffuseAO(vec3 albedo, vec3 n, vec3 worldPos, float sky) {
+    return LightDiffuse(albedo, n, MainLightShadow(worldPos, n), sky);
 }
 
 vec3 LightSurface(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular) {

@@ -138,7 +138,7 @@ void main() {
     if (!shares) albedo *= v_Color.rgb;
     albedo *= _Color.rgb;
 #if defined(_SEA_BED) || defined(_DEEP_BED)
-    vec3 c = Linear(albedo) * (AmbientLight(n) + Linear(_MainLightColor.rgb) * max(dot(n, _MainLightDirection.xyz), 0.0));
+    vec3 c = LightDiffuse(albedo, n, 1.0, 1.0);
 #else
     vec3 c = LightDiffuseAO(albedo, n, v_World, SkyVisibility(v_World));
 #endif

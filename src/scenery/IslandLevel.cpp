@@ -91,9 +91,8 @@ std::shared_ptr<Mesh> TileMesh(const TerrainMesh& tm, const IslandTerrain& terra
         const bool under = tm.positions[tm.indices[k]].y < kSeaBedTop &&
                            tm.positions[tm.indices[k + 1]].y < kSeaBedTop &&
                            tm.positions[tm.indices[k + 2]].y < kSeaBedTop;
-        (under ? bed : land)
-            .insert((under ? bed : land).end(), tm.indices.begin() + static_cast<std::ptrdiff_t>(k),
-                    tm.indices.begin() + static_cast<std::ptrdiff_t>(k) + 3);
+        std::vector<uint32_t>& to = under ? bed : land;
+        to.insert(to.end(), {tm.indices[k], tm.indices[k + 1], tm.indices[k + 2]});
     }
     if (!land.empty() && !bed.empty()) {
         mesh->SetTriangles(std::move(land), 0);
