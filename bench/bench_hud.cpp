@@ -70,7 +70,6 @@ void BM_RaceHudOnAgainstOff(benchmark::State& state) {
             w.hud->SetActive(hud);
             const auto t0 = std::chrono::steady_clock::now();
             w.Frame();
-            w.device().Finish();
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             const RenderStats& s = w.rt->System<RenderSystem>().lastFrame();
@@ -114,7 +113,6 @@ void BM_HudOverEmptyFrame(benchmark::State& state) {
             w.hud->SetActive(hud);
             const auto t0 = std::chrono::steady_clock::now();
             w.rt->Frame(1.0f / 60.0f);
-            w.device().Finish();
             (hud ? on : off)
                 .push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

@@ -104,7 +104,6 @@ void Frame(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         w.Frame();
-        w.device().Finish();
         const RenderStats& f = w.rt->System<RenderSystem>().lastFrame();
         for (const auto& [step, ms] : f.stepMilliseconds)
             wallSteps[step] += ms;
@@ -178,7 +177,6 @@ void Readouts(benchmark::State& state) {
             for (int i = 0; i < kSettle + kMeasured; ++i) {
                 const double t0 = ThreadCpuMs();
                 w.Frame();
-                w.device().Finish();
                 if (i < kSettle) continue;
                 const double ms = ThreadCpuMs() - t0;
                 blockMs[static_cast<size_t>(shown)] += ms / kMeasured;

@@ -71,7 +71,6 @@ void Frame(benchmark::State& state, bool reflection, bool caustics, bool living 
     for (auto _ : state) {
         if (capture) probe->RenderProbe();
         w.Frame();
-        w.device().Finish();
     }
     const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
     const RenderStats& s = w.rt->System<RenderSystem>().lastFrame();

@@ -33,7 +33,9 @@ struct IslandWorld {
             return;
         }
         rt = std::make_unique<Runtime>();
-        rt->System<RenderSystem>();
+        // Frames end as the window's do: presenting waits for every pixel drawn so far, and the
+        // renderer presents each scene during the next frame.
+        rt->System<RenderSystem>().SetPresenter([this] { drawing.device().Finish(); });
         if (!view.Start(*rt, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return;

@@ -228,6 +228,9 @@ int RunWindowedGame(const WindowedGameConfig& config) {
             flow.sizeFromCommandLine = config.sizeFromCommandLine;
             flow.fullscreenFromCommandLine = config.fullscreen;
             game.AddComponent<GameFlow>(rt.System<Prefs>(), flow);
+            // Screenshots read the screen after a frame: those frames are presented whole, here.
+            const bool rendererPresents = !config.onFrame;
+            if (rendererPresents) rt.System<RenderSystem>().SetPresenter([&device] { device->Present(); });
             FrameLimiter limiter;
             limiter.Wait(0);
             float dt = config.frameTime > 0 ? config.frameTime : 1.0f / 60.0f;
@@ -235,7 +238,7 @@ int RunWindowedGame(const WindowedGameConfig& config) {
                  ++frame) {
                 rt.Frame(dt);
                 if (config.onFrame) config.onFrame(rt);
-                device->Present();
+                if (!rendererPresents) device->Present();
                 const float waited = limiter.Wait(config.frameTime > 0 ? -1 : rt.targetFrameRate());
                 dt = config.frameTime > 0 ? config.frameTime : std::min(waited, kMaxFrameTime);
             }

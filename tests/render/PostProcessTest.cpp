@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "GLScene.h"
+#include "platform/render/Overlay.h"
 #include "platform/render/PostProcess.h"
 #include "platform/scene/Resources.h"
 
@@ -186,4 +187,61 @@ TEST_F(GLScene, BloomSpreadsEvenlyRoundABrightSpot) {
         EXPECT_LT(std::max(left, right), last + 6) << "fades outwards";
         last = std::max(left, right);
     }
+}
+
+// With a presenter the renderer shows each post-processed scene during the next frame: the picture
+// presented must be the one a frame of its own gives, a frame late, with the overlays over it; a
+// frame that cannot be pipelined (post-processing off) is presented whole at its end.
+TEST_F(GLScene, PipelinedFramesPresentTheLastSceneWithTheOverlays) {
+    auto& box = Add(Primitives::Box({3, 3, 3}), {0, 1, 0}, {0.9f, 0.1f, 0.1f, 1});
+    auto& v = runtime->CreateObject("volume").AddComponent<Volume>();
+    std::string error;
+    v.sharedProfile = PostProfile::Load(Resources::ContentDir() / "post" / "base.json", &error);
+    ASSERT_TRUE(v.sharedProfile) << error;
+    struct Corner : OverlayPainter { // a white square in the top-left corner
+        void PaintOverlay(OverlayFrame& f) override {
+            const OverlayVertex q[4] = {
+                {0, 0, 0, 0, ~0u}, {8, 0, 0, 0, ~0u}, {8, 8, 0, 0, ~0u}, {0, 8, 0, 0, ~0u}};
+            const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+            const OverlayCommand c{
+                nullptr, 0, 0, static_cast<float>(f.width()), static_cast<float>(f.height()), 0, 6, 0};
+            f.Draw(q, idx, {&c, 1});
+        }
+    } corner;
+    Overlay::Add(&corner);
+    const ColorRGBA red{0.9f, 0.1f, 0.1f, 1}, green{0.1f, 0.9f, 0.1f, 1};
+    auto paint = [&](const ColorRGBA& c) { box.sharedMaterial()->SetColor("_Color", c); };
+    paint(red);
+    Frame();
+    const auto wholeRed = Pixels();
+    paint(green);
+    Frame();
+    const auto wholeGreen = Pixels();
+    ASSERT_NE(wholeRed, wholeGreen);
+    ASSERT_EQ(At(wholeRed, 2, kH - 3).g, 255) << "the overlay's square";
+
+    std::vector<std::vector<uint8_t>> shown;
+    renderer->SetPresenter([&] { shown.push_back(Pixels()); });
+    paint(red);
+    Frame();
+    EXPECT_TRUE(shown.empty()) << "the first pipelined frame has nothing to show yet";
+    paint(green);
+    Frame();
+    paint(green);
+    Frame();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], wholeRed);
+    EXPECT_EQ(shown[1], wholeGreen);
+
+    PostProcessing::enabled = false;
+    paint(red);
+    Frame();
+    ASSERT_EQ(shown.size(), 3u) << "presented at its end";
+    const auto plainRed = shown.back();
+    EXPECT_EQ(At(plainRed, 2, kH - 3).g, 255);
+    renderer->SetPresenter(nullptr);
+    Frame();
+    EXPECT_EQ(Pixels(), plainRed);
+    PostProcessing::enabled = true;
+    Overlay::Remove(&corner);
 }

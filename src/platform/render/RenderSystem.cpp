@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/core/Log.h"
@@ -238,12 +240,17 @@ public:
     }
     ~ForwardRenderer() override {
         if (GetActiveRenderer() == this) SetActiveRenderer(nullptr);
+        DropPending();
         for (auto& [id, rt] : temps_)
             RenderTexture::ReleaseTemporary(rt);
         if (gl::Alive(generation_)) glDeleteVertexArrays(1, &emptyVao_);
     }
 
     void RenderFrame();
+    void SetPresenter(std::function<void()> present) {
+        presenter_ = std::move(present);
+        if (!presenter_) DropPending();
+    }
     void RenderSingle(RenderContext*, Camera& camera) override { RenderCamera(camera); }
     RenderStats stats, frameStats;
 
@@ -273,6 +280,15 @@ public:
 
 private:
     void RenderCamera(Camera& cam);
+    // Goes through post-processing when drawn as a frame's own camera.
+    bool PostProcessed(const Camera& cam) const;
+    // The one camera that draws this frame's screen, when the frame can be pipelined.
+    Camera* PipelinedCamera(const std::vector<Camera*>& cameras) const;
+    // The last frame's scene composited to the screen, the overlays over it, and presented.
+    void PresentPending();
+    void DropPending();
+    // The overlays over whatever the screen holds (no depth: they read none).
+    void DrawScreenOverlays();
     CameraTarget ResolveCameraTarget(Camera& cam, CameraData& cd);
     void SetCameraGlobals(const CameraData& cd, int w, int h);
     bool RenderShadows(const CameraData& cd, Camera& cam, Light* sun);
@@ -296,6 +312,16 @@ private:
     bool postThisCamera_ = false; // the camera being resolved goes through post-processing
     bool screenColorPending_ = false, screenDepthPending_ = false;
     PostProcessor postProcessor_;
+    // A pipelined frame's scene waits here for the next frame to composite and present it.
+    struct PendingFrame {
+        std::shared_ptr<RenderTexture> scene;
+        Rect screenShare; // the camera's viewport in shares of the screen (a resize may come)
+        PostProfile post;
+    };
+    std::function<void()> presenter_;
+    std::optional<PendingFrame> pending_;
+    const Camera* pipelined_ = nullptr;
+    bool presented_ = false;
     int rendererIndex_ = 0;
     std::vector<RenderPass*> passes_;
     CameraTarget target_;
@@ -396,6 +422,11 @@ void ForwardRenderer::RenderFrame() {
     RenderContext ctx;
     ctx.sink = this;
     const std::vector<Camera*> cameras = Camera::allCameras();
+    presented_ = false;
+    pipelined_ = presenter_ ? PipelinedCamera(cameras) : nullptr;
+    // Back to frames of their own (a camera switched, post-processing off): the scene left over
+    // would show a frame late and out of turn, so it is skipped.
+    if (!pipelined_) DropPending();
     RenderPipeline::beginFrameRendering.Raise(ctx, cameras);
     for (Camera* cam : cameras) {
         // A handler may have disabled or destroyed a later camera.
@@ -406,16 +437,81 @@ void ForwardRenderer::RenderFrame() {
         RenderPipeline::endCameraRendering.Raise(ctx, *cam);
     }
     frameTiming.End();
+    // A pipelined frame presented the last frame's scene part way through; its own shows next
+    // frame (the first has nothing to show yet).
+    if (!pipelined_) {
+        DrawScreenOverlays();
+        if (presenter_) presenter_();
+    }
+    frameStats = stats;
+}
+
+void ForwardRenderer::DrawScreenOverlays() {
     ClearScreenIfPending(true, false); // no camera drew to the screen (the overlays read no depth)
     screenDepthPending_ = false;
-    glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl::ScreenFramebuffer());
     if (GraphicsDevice* d = GraphicsDevice::Current()) {
         glViewport(0, 0, d->width(), d->height());
         const int before = stats.drawCalls;
         DrawOverlays(d->width(), d->height(), stats.drawCalls);
-        stats.overlayDrawCalls = stats.drawCalls - before;
+        stats.overlayDrawCalls += stats.drawCalls - before;
     }
-    frameStats = stats;
+}
+
+bool ForwardRenderer::PostProcessed(const Camera& cam) const {
+    const PipelineCameraData* pd = cam.gameObject().GetComponent<PipelineCameraData>();
+    const bool mirrorRenderer = pd && pd->rendererIndex == 1;
+    return !mirrorRenderer && cam.cameraType == CameraType::Game && !cam.targetTexture && post_.anyActive();
+}
+
+Camera* ForwardRenderer::PipelinedCamera(const std::vector<Camera*>& cameras) const {
+    // Only the plain case: one camera draws the screen, through post-processing. With more, the
+    // later ones would have to draw over a scene composited a frame late.
+    Camera* screenCamera = nullptr;
+    for (Camera* cam : cameras) {
+        if (!cam->isActiveAndEnabled() || cam->targetTexture) continue;
+        if (screenCamera) return nullptr;
+        screenCamera = cam;
+    }
+    return screenCamera && PostProcessed(*screenCamera) ? screenCamera : nullptr;
+}
+
+void ForwardRenderer::DropPending() {
+    if (pending_) RenderTexture::ReleaseTemporary(pending_->scene);
+    pending_.reset();
+}
+
+void ForwardRenderer::PresentPending() {
+    if (!pending_) return;
+    PendingFrame frame = std::move(*pending_);
+    pending_.reset();
+    const float sw = static_cast<float>(std::max(1, Screen::width()));
+    const float sh = static_cast<float>(std::max(1, Screen::height()));
+    const Rect r{frame.screenShare.x * sw, frame.screenShare.y * sh, frame.screenShare.width * sw,
+                 frame.screenShare.height * sh};
+    if (CoversScreen(r))
+        screenColorPending_ = false;
+    else
+        ClearScreenIfPending(true, true);
+    {
+        TimingScope postTiming(Marker::Post);
+        stats.drawCalls += postProcessor_.Render(
+            frame.post, frame.scene, gl::ScreenFramebuffer(), static_cast<int>(std::lround(r.x)),
+            static_cast<int>(std::lround(r.y)), static_cast<int>(std::lround(r.width)),
+            static_cast<int>(std::lround(r.height)));
+    }
+    RenderTexture::ReleaseTemporary(frame.scene);
+    DrawScreenOverlays();
+    presenter_();
+    presented_ = true;
+    // The scene goes on as from the frame's start: the overlays leave their own state.
+    screenColorPending_ = screenDepthPending_ = true;
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    currentProgram_ = nullptr;
+    currentMaterial_ = nullptr;
 }
 
 // ---- [SECTION] camera ----------------------------------------------------------------------------
@@ -700,8 +796,8 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     }
     cd.viewMatrix = cam.worldToCameraMatrix();
     cd.projectionMatrix = cam.projectionMatrix();
-    const bool post = depth_ == 1 && rendererIndex_ == 0 && cam.cameraType == CameraType::Game &&
-                      !cam.targetTexture && post_.anyActive();
+    const bool post = depth_ == 1 && PostProcessed(cam);
+    const bool pipelined = post && &cam == pipelined_;
     postThisCamera_ = post;
     target_ = ResolveCameraTarget(cam, cd);
     postThisCamera_ = false;
@@ -750,6 +846,12 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
         data.shadowsEnabled = !target_.depthOnly && RenderShadows(cd, cam, data.sun);
     }
     timer.Lap(stepPrefix + "shadows");
+    if (pipelined) {
+        // The last frame's scene has been shading on the rasteriser's threads while this frame's
+        // updates, mirror and shadow map were made: only now does this thread wait for it.
+        PresentPending();
+        timer.Lap("post-processing");
+    }
     ShaderGlobals::Keywords().Set(kShadowKeyword, data.shadowsEnabled);
 
     BindCameraTarget();
@@ -821,28 +923,38 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     if (target_.intermediate) {
         // Up to the screen at the camera's viewport.
         const Rect r = target_.screenRect;
-        // A composite over the whole screen leaves nothing of the clear to see.
-        if (CoversScreen(r))
-            screenColorPending_ = false;
-        else
-            ClearScreenIfPending(true, true);
-        if (post) {
-            TimingScope postTiming(Marker::Post);
+        if (pipelined) {
+            // Composited and presented next frame (PresentPending).
             target_.intermediate->SetFilterMode(FilterMode::Bilinear);
-            stats.drawCalls += postProcessor_.Render(post_, target_.intermediate, gl::ScreenFramebuffer(),
-                                                     static_cast<int>(r.x), static_cast<int>(r.y),
-                                                     static_cast<int>(r.width), static_cast<int>(r.height));
-            currentProgram_ = nullptr;
-            currentMaterial_ = nullptr;
-            RenderTexture::ReleaseTemporary(target_.intermediate);
-            timer.Lap("post-processing");
+            DropPending();
+            const float sw = static_cast<float>(std::max(1, Screen::width()));
+            const float sh = static_cast<float>(std::max(1, Screen::height()));
+            pending_ = PendingFrame{target_.intermediate,
+                                    Rect{r.x / sw, r.y / sh, r.width / sw, r.height / sh}, post_};
         } else {
-            glBlitNamedFramebuffer(target_.fbo, gl::ScreenFramebuffer(), 0, 0, target_.w, target_.h,
-                                   static_cast<GLint>(r.x), static_cast<GLint>(r.y),
-                                   static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
-                                   GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            RenderTexture::ReleaseTemporary(target_.intermediate);
-            timer.Lap("copy to screen");
+            // A composite over the whole screen leaves nothing of the clear to see.
+            if (CoversScreen(r))
+                screenColorPending_ = false;
+            else
+                ClearScreenIfPending(true, true);
+            if (post) {
+                TimingScope postTiming(Marker::Post);
+                target_.intermediate->SetFilterMode(FilterMode::Bilinear);
+                stats.drawCalls += postProcessor_.Render(
+                    post_, target_.intermediate, gl::ScreenFramebuffer(), static_cast<int>(r.x),
+                    static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height));
+                currentProgram_ = nullptr;
+                currentMaterial_ = nullptr;
+                RenderTexture::ReleaseTemporary(target_.intermediate);
+                timer.Lap("post-processing");
+            } else {
+                glBlitNamedFramebuffer(target_.fbo, gl::ScreenFramebuffer(), 0, 0, target_.w, target_.h,
+                                       static_cast<GLint>(r.x), static_cast<GLint>(r.y),
+                                       static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
+                                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                RenderTexture::ReleaseTemporary(target_.intermediate);
+                timer.Lap("copy to screen");
+            }
         }
     }
 
@@ -1233,6 +1345,10 @@ RenderSystem::~RenderSystem() = default;
 
 void RenderSystem::Render() {
     if (impl_ && !paused_ && GraphicsDevice::Current()) impl_->RenderFrame();
+}
+
+void RenderSystem::SetPresenter(std::function<void()> present) {
+    if (impl_) impl_->SetPresenter(std::move(present));
 }
 
 void RenderSystem::Shutdown() {

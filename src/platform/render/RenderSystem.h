@@ -17,6 +17,7 @@
 // Shader globals every shader may read (declared in content/shaders/Core.glsl): the camera's
 // matrices and position, _Time, _ScreenParams, _ProjectionParams, the sun (_MainLightDirection,
 // _MainLightColor, _MainLightWorldToShadow, _MainLightShadowmap), ambient colours, fog.
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,6 +62,16 @@ public:
 
     /// Counts of the last rendered frame.
     const RenderStats& lastFrame() const;
+
+    /// Hands the frame's presentation (the window's buffer swap) to the renderer, which then
+    /// pipelines frames where it can: when one camera draws the screen, through post-processing,
+    /// its scene is composited and presented part way through the next frame, after that frame's
+    /// updates, mirror and shadow map were queued. A software rasteriser's threads then shade one
+    /// frame while this thread prepares the next, instead of taking turns. The screen shows each
+    /// scene a frame late, under the overlays of the frame that presents it; the first such frame
+    /// presents nothing. Other frames are presented at their end. Leave it unset (the default)
+    /// where the screen is read back after a frame: screenshots, tests.
+    void SetPresenter(std::function<void()> present);
 
     /// While paused nothing is drawn (a minimised or hidden window): the frame loop goes on.
     void SetPaused(bool paused) { paused_ = paused; }
