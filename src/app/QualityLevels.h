@@ -53,7 +53,7 @@ inline constexpr int kDefaultQualityLevel = 2;                 // High
 inline constexpr int kSoftwareQualityLevel = 0;                // Low, on a software rasteriser
 
 /// The level to start with when none is stored: High, or Low when the frames are drawn by the CPU
-/// (at 1280x720 on 15 software threads, High runs at about 27 fps there, Low at about 70).
+/// (at 1280x720 on 15 software threads, High runs at about 35-40 fps there, Low at about 80-90).
 int DefaultQualityLevel();
 
 /// Low, Medium, High (index 0, 1, 2).
