@@ -2,11 +2,10 @@
 // platform/render/Overlay: 2D drawing over the finished frame (the UI, diagnostics read-outs).
 //
 // Offers: painters registered by order; once a frame, over the screen's picture just before it
-// is presented, the renderer calls each painter with an OverlayFrame into which it draws indexed triangle lists of
-// screen-space vertices (pixels, origin at the top-left, y down), each command with a texture
-// (null: white) and a scissor rectangle. All painters share one pass over the screen: blending
-// on, depth and culling off, one upload per list.
-// Hides: GL. Headless runs never call painters.
+// is presented, the renderer calls each painter with an OverlayFrame into which it draws indexed triangle
+// lists of screen-space vertices (pixels, origin at the top-left, y down), each command with a texture (null:
+// white) and a scissor rectangle. All painters share one pass over the screen: blending on, depth and culling
+// off, one upload per list. Hides: GL. Headless runs never call painters.
 #include <cstdint>
 #include <span>
 

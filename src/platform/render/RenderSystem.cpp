@@ -846,27 +846,33 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
         data.shadowsEnabled = !target_.depthOnly && RenderShadows(cd, cam, data.sun);
     }
     timer.Lap(stepPrefix + "shadows");
-    if (pipelined) {
-        // The last frame's scene has been shading on the rasteriser's threads while this frame's
-        // updates, mirror and shadow map were made: only now does this thread wait for it.
-        PresentPending();
-        timer.Lap("post-processing");
-    }
     ShaderGlobals::Keywords().Set(kShadowKeyword, data.shadowsEnabled);
 
-    BindCameraTarget();
-    {
+    // The camera's target is cleared just before the first pass that draws into it: passes with
+    // targets of their own (the water effects map) go first. A pipelined frame shows the last
+    // frame's scene only then: it has been shading on the rasteriser's threads while this frame's
+    // updates, mirror, shadow map and those passes were made.
+    bool targetReady = false;
+    auto prepareTarget = [&] {
+        if (targetReady) return;
+        targetReady = true;
+        if (pipelined) {
+            PresentPending();
+            timer.Lap("post-processing");
+        }
+        BindCameraTarget();
         const bool depthClear = cam.clearFlags != CameraClearFlags::Nothing;
         const bool colorClear = !target_.depthOnly && (cam.clearFlags == CameraClearFlags::Skybox ||
                                                        cam.clearFlags == CameraClearFlags::SolidColor);
         const ColorRGBA c =
             cam.clearFlags == CameraClearFlags::Skybox ? RenderSettings::fogColor : cam.backgroundColor;
         ClearRenderTarget(depthClear, colorClear, c);
-    }
+    };
 
     RenderContext ctx;
     ctx.sink = this;
     if (target_.depthOnly) {
+        prepareTarget();
         // A depth capture: opaque geometry's depth only.
         std::shared_ptr<Material> fallback;
         for (Renderer* r : visible_) {
@@ -904,12 +910,13 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
             if (p->hasTarget())
                 Bind(p->target());
             else
-                BindCameraTarget();
+                prepareTarget();
             if (p->clears()) ClearRenderTarget(false, true, p->clearColor());
             p->Execute(ctx, data);
             timer.Lap(stepPrefix + "pass " + std::to_string(p->renderPassEvent));
             BindCameraTarget();
         }
+        prepareTarget(); // cleared (and the last frame shown) even when no pass drew into it
         drawTiming.End();
         for (RenderPass* p : passes_) {
             cmd.Clear();
