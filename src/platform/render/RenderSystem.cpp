@@ -853,12 +853,17 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
     // frame's scene only then: it has been shading on the rasteriser's threads while this frame's
     // updates, mirror, shadow map and those passes were made.
     bool targetReady = false;
+    std::optional<TimingScope> drawTiming;
     auto prepareTarget = [&] {
         if (targetReady) return;
         targetReady = true;
         if (pipelined) {
+            // Its composite is timed as post-processing, not among this frame's draws.
+            const bool timingDraws = drawTiming.has_value();
+            drawTiming.reset();
             PresentPending();
             timer.Lap("post-processing");
+            if (timingDraws) drawTiming.emplace(Marker::Draw, depth_ == 1);
         }
         BindCameraTarget();
         const bool depthClear = cam.clearFlags != CameraClearFlags::Nothing;
@@ -901,7 +906,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
             return a->renderPassEvent < b->renderPassEvent;
         });
         CommandList& cmd = CommandListPool::Get("Configure");
-        TimingScope drawTiming(Marker::Draw, depth_ == 1); // the mirror's draws are inside it
+        drawTiming.emplace(Marker::Draw, depth_ == 1); // the mirror's draws are inside it
         for (RenderPass* p : passes_) {
             p->ResetTarget();
             cmd.Clear();
@@ -917,7 +922,7 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
             BindCameraTarget();
         }
         prepareTarget(); // cleared (and the last frame shown) even when no pass drew into it
-        drawTiming.End();
+        drawTiming.reset();
         for (RenderPass* p : passes_) {
             cmd.Clear();
             p->OnCameraCleanup(cmd);
