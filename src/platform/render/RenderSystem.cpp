@@ -1136,8 +1136,9 @@ void ForwardRenderer::Draw(const DrawItem& it) {
     if (mode == GL_TRIANGLES) stats.triangles += static_cast<long long>(indices.size() / 3);
     // A software rasteriser starts on a target's pixels only when its draws are flushed: without
     // this the whole camera's scene would be rasterised after its last draw, with this thread idle.
-    // Fewer draws a batch cost more in set-up than they overlap.
-    constexpr int kDrawsPerFlush = 48;
+    // Fewer draws a batch cost more in set-up than they overlap; with the frames pipelined the
+    // last scene shades beside this one's first batches, and 64 does better than 48.
+    constexpr int kDrawsPerFlush = 64;
     if (++drawsSinceFlush_ >= kDrawsPerFlush) {
         glFlush();
         drawsSinceFlush_ = 0;
