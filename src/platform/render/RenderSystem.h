@@ -66,11 +66,12 @@ public:
     /// Hands the frame's presentation (the window's buffer swap) to the renderer, which then
     /// pipelines frames where it can: when one camera draws the screen, through post-processing,
     /// its scene is composited and presented part way through the next frame, after that frame's
-    /// updates, mirror and shadow map were queued. A software rasteriser's threads then shade one
-    /// frame while this thread prepares the next, instead of taking turns. The screen shows each
-    /// scene a frame late, under the overlays of the frame that presents it; the first such frame
-    /// presents nothing. Other frames are presented at their end. Leave it unset (the default)
-    /// where the screen is read back after a frame: screenshots, tests.
+    /// updates, mirror, shadow map and passes into targets of their own (the water effects map)
+    /// were queued, just before its first draw into its own target. A software rasteriser's
+    /// threads then shade one frame while this thread prepares the next, instead of taking turns.
+    /// The screen shows each scene a frame late, under the overlays of the frame that presents
+    /// it; the first such frame presents nothing. Other frames are presented at their end. Leave
+    /// it unset (the default) where the screen is read back after a frame: screenshots, tests.
     void SetPresenter(std::function<void()> present);
 
     /// While paused nothing is drawn (a minimised or hidden window): the frame loop goes on.
