@@ -320,6 +320,7 @@ Objects Build(Runtime& rt, Scene& scene, const Options& o) {
         bedMaterial->castShadows = false; // it could shadow only more of the bed, which reads none
         auto deepMaterial = std::make_shared<Material>(Shader::Find("Skerrow/Terrain"), "Terrain deep");
         deepMaterial->EnableKeyword("_DEEP_BED");
+        deepMaterial->castShadows = false; // as the bed's
         std::vector<TerrainDetail::Tile> detail;
         for (const RenderTile& tile : prepared->tiles) {
             const float top = tile.versions.empty() ? 0.0f : TileTop(tile) + terrain.origin().y;

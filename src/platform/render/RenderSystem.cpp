@@ -284,6 +284,10 @@ private:
     bool PostProcessed(const Camera& cam) const;
     // The one camera that draws this frame's screen, when the frame can be pipelined.
     Camera* PipelinedCamera(const std::vector<Camera*>& cameras) const;
+    // The scene through post-processing onto the screen at `r` (pixels); the texture goes back to
+    // the pool.
+    void CompositeToScreen(const PostProfile& post, const std::shared_ptr<RenderTexture>& scene,
+                           const Rect& r);
     // The last frame's scene composited to the screen, the overlays over it, and presented.
     void PresentPending();
     void DropPending();
@@ -321,7 +325,6 @@ private:
     std::function<void()> presenter_;
     std::optional<PendingFrame> pending_;
     const Camera* pipelined_ = nullptr;
-    bool presented_ = false;
     int rendererIndex_ = 0;
     std::vector<RenderPass*> passes_;
     CameraTarget target_;
@@ -422,7 +425,6 @@ void ForwardRenderer::RenderFrame() {
     RenderContext ctx;
     ctx.sink = this;
     const std::vector<Camera*> cameras = Camera::allCameras();
-    presented_ = false;
     pipelined_ = presenter_ ? PipelinedCamera(cameras) : nullptr;
     // Back to frames of their own (a camera switched, post-processing off): the scene left over
     // would show a frame late and out of turn, so it is skipped.
@@ -489,29 +491,33 @@ void ForwardRenderer::PresentPending() {
     const float sh = static_cast<float>(std::max(1, Screen::height()));
     const Rect r{frame.screenShare.x * sw, frame.screenShare.y * sh, frame.screenShare.width * sw,
                  frame.screenShare.height * sh};
-    if (CoversScreen(r))
-        screenColorPending_ = false;
-    else
-        ClearScreenIfPending(true, true);
-    {
-        TimingScope postTiming(Marker::Post);
-        stats.drawCalls += postProcessor_.Render(
-            frame.post, frame.scene, gl::ScreenFramebuffer(), static_cast<int>(std::lround(r.x)),
-            static_cast<int>(std::lround(r.y)), static_cast<int>(std::lround(r.width)),
-            static_cast<int>(std::lround(r.height)));
-    }
-    RenderTexture::ReleaseTemporary(frame.scene);
+    CompositeToScreen(frame.post, frame.scene, r);
     DrawScreenOverlays();
     presenter_();
-    presented_ = true;
     // The scene goes on as from the frame's start: the overlays leave their own state.
     screenColorPending_ = screenDepthPending_ = true;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void ForwardRenderer::CompositeToScreen(const PostProfile& post, const std::shared_ptr<RenderTexture>& scene,
+                                        const Rect& r) {
+    // A composite over the whole screen leaves nothing of the clear to see.
+    if (CoversScreen(r))
+        screenColorPending_ = false;
+    else
+        ClearScreenIfPending(true, true);
+    TimingScope postTiming(Marker::Post);
+    scene->SetFilterMode(FilterMode::Bilinear);
+    stats.drawCalls +=
+        postProcessor_.Render(post, scene, gl::ScreenFramebuffer(), static_cast<int>(std::lround(r.x)),
+                              static_cast<int>(std::lround(r.y)), static_cast<int>(std::lround(r.width)),
+                              static_cast<int>(std::lround(r.height)));
     currentProgram_ = nullptr;
     currentMaterial_ = nullptr;
+    RenderTexture::ReleaseTemporary(scene);
 }
 
 // ---- [SECTION] camera ----------------------------------------------------------------------------
@@ -937,36 +943,26 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
         const Rect r = target_.screenRect;
         if (pipelined) {
             // Composited and presented next frame (PresentPending).
-            target_.intermediate->SetFilterMode(FilterMode::Bilinear);
             DropPending();
             const float sw = static_cast<float>(std::max(1, Screen::width()));
             const float sh = static_cast<float>(std::max(1, Screen::height()));
             pending_ = PendingFrame{target_.intermediate,
                                     Rect{r.x / sw, r.y / sh, r.width / sw, r.height / sh}, post_};
+        } else if (post) {
+            CompositeToScreen(post_, target_.intermediate, r);
+            timer.Lap("post-processing");
         } else {
-            // A composite over the whole screen leaves nothing of the clear to see.
+            // As a composite: over the whole screen, nothing of the clear would show.
             if (CoversScreen(r))
                 screenColorPending_ = false;
             else
                 ClearScreenIfPending(true, true);
-            if (post) {
-                TimingScope postTiming(Marker::Post);
-                target_.intermediate->SetFilterMode(FilterMode::Bilinear);
-                stats.drawCalls += postProcessor_.Render(
-                    post_, target_.intermediate, gl::ScreenFramebuffer(), static_cast<int>(r.x),
-                    static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height));
-                currentProgram_ = nullptr;
-                currentMaterial_ = nullptr;
-                RenderTexture::ReleaseTemporary(target_.intermediate);
-                timer.Lap("post-processing");
-            } else {
-                glBlitNamedFramebuffer(target_.fbo, gl::ScreenFramebuffer(), 0, 0, target_.w, target_.h,
-                                       static_cast<GLint>(r.x), static_cast<GLint>(r.y),
-                                       static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
-                                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
-                RenderTexture::ReleaseTemporary(target_.intermediate);
-                timer.Lap("copy to screen");
-            }
+            glBlitNamedFramebuffer(target_.fbo, gl::ScreenFramebuffer(), 0, 0, target_.w, target_.h,
+                                   static_cast<GLint>(r.x), static_cast<GLint>(r.y),
+                                   static_cast<GLint>(r.x + r.width), static_cast<GLint>(r.y + r.height),
+                                   GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            RenderTexture::ReleaseTemporary(target_.intermediate);
+            timer.Lap("copy to screen");
         }
     }
 
