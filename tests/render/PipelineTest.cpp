@@ -272,3 +272,56 @@ TEST_F(GLScene, BrokenShaderNamesFileAndLine) {
     const auto c = At(Pixels(), kW / 2, kH / 2);
     EXPECT_GT(c.b, c.r);
 }
+
+// A see-through surface that writes depth (as the sea does) hides whatever lies behind it, itself
+// included: drawn nearest first, a far piece behind a near one leaves no trace, while a
+// see-through draw that writes no depth still blends over it from in front.
+TEST_F(GLScene, SeeThroughSurfacesThatWriteDepthHideWhatIsBehindThem) {
+    sun->shadows = LightShadows::None;
+    auto glass = [](bool zwrite) {
+        return Shader::FromSource(std::string("//! shader Test/Glass") + (zwrite ? "Deep" : "Thin") +
+                                      "\n"
+                                      "//! queue Transparent\n"
+                                      "uniform mat4 _ObjectToWorld;\n"
+                                      "uniform mat4 _MatrixVP;\n"
+                                      "uniform vec4 _Color;\n"
+                                      "//! pass Forward\n"
+                                      "//! blend SrcAlpha OneMinusSrcAlpha\n"
+                                      "//! zwrite " +
+                                      (zwrite ? "on" : "off") +
+                                      "\n"
+                                      "#ifdef VERTEX\n"
+                                      "layout(location = 0) in vec3 a_Position;\n"
+                                      "void main() { gl_Position = _MatrixVP * (_ObjectToWorld * "
+                                      "vec4(a_Position, 1.0)); }\n"
+                                      "#endif\n"
+                                      "#ifdef FRAGMENT\n"
+                                      "out vec4 o_Color;\n"
+                                      "void main() { o_Color = _Color; }\n"
+                                      "#endif\n",
+                                  "glass.glsl");
+    };
+    const auto deep = glass(true), thin = glass(false);
+    auto add = [&](const std::shared_ptr<Shader>& s, float z, const ColorRGBA& c) -> MeshRenderer& {
+        MeshRenderer& r = Add(Primitives::Box({3, 3, 0.1f}), {0, 1, z}, c);
+        r.sharedMaterial()->SetShader(s);
+        return r;
+    };
+    add(deep, 0, {1, 0, 0, 0.5f});
+    MeshRenderer& far = add(deep, 3, {0, 1, 0, 0.5f});
+    MeshRenderer& front = add(thin, -2, {0, 0, 1, 0.5f});
+    front.forceHidden = true;
+    far.forceHidden = true;
+    Frame();
+    const auto alone = At(Pixels(), kW / 2, kH / 2);
+    far.forceHidden = false;
+    Frame();
+    const auto behind = At(Pixels(), kW / 2, kH / 2);
+    EXPECT_NEAR(behind.g, alone.g, 2) << "the far piece does not show through the near one";
+    EXPECT_NEAR(behind.r, alone.r, 2);
+    front.forceHidden = false;
+    Frame();
+    const auto over = At(Pixels(), kW / 2, kH / 2);
+    EXPECT_NEAR(over.b, alone.b / 2 + 127, 3) << "the depth-less glass in front blends over both";
+    EXPECT_NEAR(over.r, alone.r / 2, 3);
+}

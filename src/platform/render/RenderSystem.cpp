@@ -1182,9 +1182,18 @@ void ForwardRenderer::DrawRenderers(const RenderingData& data, const DrawingSett
             return a.distance < b.distance;
         });
     } else {
-        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        // A see-through surface that writes depth (the sea) hides what lies behind it from every
+        // later draw: nearest first, the depth test spares the rasteriser its hidden parts (the
+        // far sides of waves), and what blends over it comes after it.
+        auto writesDepth = [](const DrawItem& it) {
+            const Shader* sh = it.material->shader().get();
+            return sh && sh->passes()[static_cast<size_t>(it.pass)].zWrite;
+        };
+        std::stable_sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
             if (a.queue != b.queue) return a.queue < b.queue;
-            return a.distance > b.distance;
+            const bool za = writesDepth(a), zb = writesDepth(b);
+            if (za != zb) return za;
+            return za ? a.distance < b.distance : a.distance > b.distance;
         });
     }
     for (const DrawItem& it : items)
