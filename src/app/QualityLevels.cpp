@@ -56,12 +56,13 @@ const std::array<QualityLevel, 3>& QualityLevels() {
     // threads: render scale, caustics (the sea bed's pattern) and the floating-point scene target.
     // High's sun shadows fall mostly on the boats themselves: a 1024-texel map over the shadows'
     // reach looks the same there as a 2048 one, and its render and every read of it cost less.
-    // High draws 85 % of the window's lines: side by side with 90 % the boats and the glitter look
-    // the same, and the sea's pixels are most of what the rasteriser's threads shade.
+    // High draws 80 % of the window's lines: side by side with 90 % the boats and the glitter look
+    // much the same (a touch softer), and the sea's pixels are most of what the rasteriser's
+    // threads shade. What sets High apart is its light: shadows, bloom, the finer mirror and sea.
     static const std::array<QualityLevel, 3> levels{{
         {"Low", 512, 4, 0.55f, 0.5f, 0.4f, 50.0f, false, false, false, false, false, false, false},
         {"Medium", 1024, 4, 0.75f, 0.75f, 0.8f, 80.0f, true, true, false, false, false, false},
-        {"High", 1024, 3, 0.85f, 1.0f, 1.0f, 120.0f, true, true, true},
+        {"High", 1024, 3, 0.8f, 1.0f, 1.0f, 120.0f, true, true, true},
     }};
     static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(levels)>> == kQualityLevels.size(),
                   "the settings panel offers every level");
