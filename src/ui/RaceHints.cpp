@@ -193,6 +193,43 @@ void RaceHints::UpdateCountdown(float dt) {
     }
 }
 
+// The height (a share of the marker's parent, from its bottom) nearest `y` where the marker,
+// centred at `x`, covers none of the keep-clear panels: just above or below one in the way, or
+// `y` itself when nothing is in the way or there is no free place. From the last layout.
+float RaceHints::ClearOfPanels(float x, float y) const {
+    const RectTransform* parent = nextGate->parentRect();
+    if (!parent) return y;
+    const Rect p = parent->canvasRect(), m = nextGate->canvasRect();
+    if (p.width <= 0 || p.height <= 0 || m.height <= 0) return y;
+    constexpr float kGap = 6; // canvas units between the marker and a panel
+    const float cx = p.x + x * p.width, half = m.width * 0.5f, h = m.height;
+    auto blocked = [&](float bottom) {
+        for (const RectTransform* r : keepClear) {
+            if (!r || !r->gameObject().activeInHierarchy()) continue;
+            const Rect b = r->canvasRect();
+            if (cx + half > b.xMin() - kGap && cx - half < b.xMax() + kGap && bottom + h > b.yMin() - kGap &&
+                bottom < b.yMax() + kGap)
+                return true;
+        }
+        return false;
+    };
+    const float want = p.y + y * p.height;
+    if (!blocked(want)) return y;
+    float best = want, bestDistance = INFINITY;
+    for (const RectTransform* r : keepClear) {
+        if (!r || !r->gameObject().activeInHierarchy()) continue;
+        const Rect b = r->canvasRect();
+        for (const float bottom : {b.yMax() + kGap + 0.5f, b.yMin() - kGap - h - 0.5f}) {
+            if (bottom < p.y || bottom + h > p.yMax() || blocked(bottom)) continue;
+            if (std::fabs(bottom - want) < bestDistance) {
+                bestDistance = std::fabs(bottom - want);
+                best = bottom;
+            }
+        }
+    }
+    return (best - p.y) / p.height;
+}
+
 void RaceHints::UpdateNextGate() {
     if (!nextGate) return;
     const WaypointGroup* track = WaypointGroup::Instance();
@@ -214,6 +251,7 @@ void RaceHints::UpdateNextGate() {
         v.x = right ? 0.96f : 0.04f;
         v.y = std::clamp(v.z < 0 ? 0.5f : v.y, 0.15f, 0.85f);
         arrow = right ? "\xE2\x96\xB6" : "\xE2\x97\x80";
+        v.y = ClearOfPanels(v.x, v.y);
     }
     v.y = std::clamp(v.y, 0.08f, 0.92f);
     nextGate->SetAnchor({v.x, v.y});

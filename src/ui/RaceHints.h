@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Object.h"
 
@@ -41,6 +42,9 @@ public:
     GameObject* resetHint = nullptr;
     GameObject* paused = nullptr;
     RectTransform* nextGate = nullptr; // pinned over the next gate
+    /// HUD panels the marker keeps clear of when it holds a screen edge (the corner boxes, the
+    /// map, the touch stick): at the edge its height says little, and over a panel it hid it.
+    std::vector<RectTransform*> keepClear;
     Label* nextGateArrow = nullptr;
     Label* nextGateDistance = nullptr;
 
@@ -60,6 +64,7 @@ public:
 private:
     void UpdateCountdown(float dt);
     void UpdateNextGate();
+    float ClearOfPanels(float x, float y) const;
     void Beep(bool go);
     static void Show(GameObject* go, bool on);
 

@@ -58,6 +58,9 @@ void BindRaceUi(GameObject& root) {
     hints.nextGate = Find<RectTransform>(root, "nextGate");
     hints.nextGateArrow = Find<Label>(root, "nextGateArrow");
     hints.nextGateDistance = Find<Label>(root, "nextGateDistance");
+    for (const char* panel : {"lapBox", "placeBox", "timeBox", "speedBox", "mapFrame", "stick"})
+        if (GameObject* go = FindUi(root, panel))
+            if (auto* r = go->GetComponent<RectTransform>()) hints.keepClear.push_back(r);
     ui.hints = &hints;
     // The touch layout's steering stick.
     if (GameObject* stick = FindUi(root, "stick")) {

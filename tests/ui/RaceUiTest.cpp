@@ -11,6 +11,7 @@
 #include "platform/ui/Ui.h"
 #include "race/Boat.h"
 #include "race/RaceManager.h"
+#include "race/WaypointGroup.h"
 #include "ui/PlayerMapMarker.h"
 #include "ui/PlayerMarker.h"
 #include "ui/RaceHints.h"
@@ -227,6 +228,51 @@ TEST_F(RaceHud, NameTagsAtOneScreenPointStackApartAndComeBackDown) {
     PlayerMarker::UpdateAll();
     for (RectTransform* r : tags)
         EXPECT_EQ(r->anchoredPosition.y, 0.0f);
+}
+
+// A gate off the screen's side puts the marker on that edge, pointing at it; however high or low
+// the gate, the marker stays off the corner boxes and the map it used to cover.
+TEST_F(RaceHud, TheNextGateMarkerOnAScreenEdgeKeepsOffTheHudPanels) {
+    GameObject& t = rt.CreateObject("track");
+    t.SetActive(false);
+    WaypointGroup& track = t.AddComponent<WaypointGroup>();
+    WaypointGroup::Waypoint* gate = &track.AddWaypoint(WaypointGroup::Waypoint({0, 0, 0}, 5));
+    track.AddWaypoint(WaypointGroup::Waypoint({0, 0, 200}, 5));
+    t.SetActive(true);
+    ui->Setup(0);
+    ui->SetGameplayUi(true);
+    RaceManager::RaceStarted = true;
+    cam->transform().SetPosition({0, 2, 0});
+    cam->transform().SetRotation(Quat::Identity());
+    RectTransform* marker = FindUi<RectTransform>(*hud, "nextGate");
+    ASSERT_NE(marker, nullptr);
+    std::vector<const RectTransform*> panels;
+    for (const char* name : {"lapBox", "placeBox", "timeBox", "speedBox", "mapFrame"})
+        if (auto* r = FindUi<RectTransform>(*hud, name)) panels.push_back(r);
+    ASSERT_EQ(panels.size(), 5u);
+    const struct {
+        Vec3 at;
+        bool right;
+    } cases[] = {
+        {{-120, 60, 20}, false},  // up on the left: under the lap box before
+        {{-120, -70, 20}, false}, // down on the left: over the map
+        {{120, 60, 20}, true},    // the time box
+        {{120, -70, 20}, true},   // the speed box
+        {{0, 0, -50}, false},     // behind, a little to the left
+    };
+    for (const auto& c : cases) {
+        gate->point = c.at + (c.at.z < 0 ? Vec3(-5, 0, 0) : Vec3());
+        Frames(3); // placed, then laid out where it was placed
+        const Rect m = marker->canvasRect();
+        EXPECT_EQ(marker->anchorMin.x > 0.5f, c.right) << c.at.x << ", " << c.at.y;
+        for (const RectTransform* p : panels) {
+            const Rect b = p->canvasRect();
+            const bool overlaps =
+                m.xMin() < b.xMax() && m.xMax() > b.xMin() && m.yMin() < b.yMax() && m.yMax() > b.yMin();
+            EXPECT_FALSE(overlaps) << p->gameObject().name() << " under the marker for a gate at " << c.at.x
+                                   << ", " << c.at.y << ", " << c.at.z;
+        }
+    }
 }
 
 TEST_F(RaceHud, PausedLabelShowsWhileStoppedUnlessAPauseScreenCoversIt) {
