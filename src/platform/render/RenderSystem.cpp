@@ -948,6 +948,10 @@ void ForwardRenderer::RenderCamera(Camera& cam) {
             const float sh = static_cast<float>(std::max(1, Screen::height()));
             pending_ = PendingFrame{target_.intermediate,
                                     Rect{r.x / sw, r.y / sh, r.width / sw, r.height / sh}, post_};
+            // Its last batch (the sea's) would otherwise wait for the next frame's first draw into
+            // another target: the rasteriser shades it while the next frame updates.
+            glFlush();
+            drawsSinceFlush_ = 0;
         } else if (post) {
             CompositeToScreen(post_, target_.intermediate, r);
             timer.Lap("post-processing");
