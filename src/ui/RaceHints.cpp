@@ -202,31 +202,28 @@ float RaceHints::ClearOfPanels(float x, float y) const {
     const Rect p = parent->canvasRect(), m = nextGate->canvasRect();
     if (p.width <= 0 || p.height <= 0 || m.height <= 0) return y;
     constexpr float kGap = 6; // canvas units between the marker and a panel
-    const float cx = p.x + x * p.width, half = m.width * 0.5f, h = m.height;
-    auto blocked = [&](float bottom) {
-        for (const RectTransform* r : keepClear) {
-            if (!r || !r->gameObject().activeInHierarchy()) continue;
+    std::vector<Rect> panels; // each grown by the gap
+    for (const RectTransform* r : keepClear)
+        if (r && r->gameObject().activeInHierarchy()) {
             const Rect b = r->canvasRect();
-            if (cx + half > b.xMin() - kGap && cx - half < b.xMax() + kGap && bottom + h > b.yMin() - kGap &&
-                bottom < b.yMax() + kGap)
-                return true;
+            panels.emplace_back(b.x - kGap, b.y - kGap, b.width + 2 * kGap, b.height + 2 * kGap);
         }
-        return false;
+    const float left = p.x + x * p.width - m.width * 0.5f, right = left + m.width, h = m.height;
+    auto blocked = [&](float bottom) {
+        return std::any_of(panels.begin(), panels.end(), [&](const Rect& b) {
+            return right > b.xMin() && left < b.xMax() && bottom + h > b.yMin() && bottom < b.yMax();
+        });
     };
     const float want = p.y + y * p.height;
     if (!blocked(want)) return y;
     float best = want, bestDistance = INFINITY;
-    for (const RectTransform* r : keepClear) {
-        if (!r || !r->gameObject().activeInHierarchy()) continue;
-        const Rect b = r->canvasRect();
-        for (const float bottom : {b.yMax() + kGap + 0.5f, b.yMin() - kGap - h - 0.5f}) {
-            if (bottom < p.y || bottom + h > p.yMax() || blocked(bottom)) continue;
-            if (std::fabs(bottom - want) < bestDistance) {
+    for (const Rect& b : panels)
+        for (const float bottom : {b.yMax() + 0.5f, b.yMin() - h - 0.5f})
+            if (bottom >= p.y && bottom + h <= p.yMax() && !blocked(bottom) &&
+                std::fabs(bottom - want) < bestDistance) {
                 bestDistance = std::fabs(bottom - want);
                 best = bottom;
             }
-        }
-    }
     return (best - p.y) / p.height;
 }
 

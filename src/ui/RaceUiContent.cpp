@@ -59,8 +59,8 @@ void BindRaceUi(GameObject& root) {
     hints.nextGateArrow = Find<Label>(root, "nextGateArrow");
     hints.nextGateDistance = Find<Label>(root, "nextGateDistance");
     for (const char* panel : {"lapBox", "placeBox", "timeBox", "speedBox", "mapFrame", "stick"})
-        if (GameObject* go = FindUi(root, panel))
-            if (auto* r = go->GetComponent<RectTransform>()) hints.keepClear.push_back(r);
+        if (auto* r = FindUi<RectTransform>(root, panel))
+            hints.keepClear.push_back(r); // some layouts lack one
     ui.hints = &hints;
     // The touch layout's steering stick.
     if (GameObject* stick = FindUi(root, "stick")) {
